@@ -1,0 +1,6 @@
+#include "app/command_loop.h"
+
+int main() {
+    CommandLoop();
+    return 0;
+}

@@ -1,0 +1,124 @@
+// board/board.h — the one position of the program and the vocabulary every subsystem speaks:
+// colours, squares, piece codes, piece lists, the per-ply history, the pin and check record,
+// moves and move lists. Only set-up (ClearBoard, AddPiece, LoadFen) and MakeMove/UnmakeMove
+// write the position; the generators write only the pin and check record.
+#pragma once
+
+#include <cstdint>
+
+// ---- Colours -----------------------------------------------------------------------------
+using Colour = uint8_t;
+constexpr Colour Black = 0;
+constexpr Colour White = 1;  // also the colour bit of a PieceCode
+
+// ---- Squares and piece codes ---------------------------------------------------------------
+// A 16 x 12 mailbox: square = 16 * (rank + 1) + file, a1 = 33, h8 = 152. The border is deep
+// enough that every knight jump or king step from a playing square stays inside the array.
+using Square = uint16_t;
+using PieceCode = uint8_t;  // unsigned: OffBoard (128) must never read as negative
+
+constexpr int BoardCells = 192;
+constexpr int SquareSlots = 153;  // per-square tables: indices 0..152
+
+constexpr PieceCode Empty = 0;
+constexpr PieceCode Pawn = 2;
+constexpr PieceCode Knight = 4;
+constexpr PieceCode Bishop = 8;
+constexpr PieceCode Rook = 16;
+constexpr PieceCode Queen = 32;
+constexpr PieceCode King = 64;
+constexpr PieceCode OffBoard = 128;
+constexpr PieceCode DiagonalSliders = Bishop | Queen;  // 40
+constexpr PieceCode StraightSliders = Rook | Queen;    // 48
+
+constexpr Square NoEpSquare = 1;  // a border cell, never 0 (0 ends the pawn capture table)
+
+// Castling rights, one bit each in castlingRights[ply].
+constexpr uint8_t WhiteKingSide = 1;
+constexpr uint8_t WhiteQueenSide = 2;
+constexpr uint8_t BlackKingSide = 4;
+constexpr uint8_t BlackQueenSide = 8;
+
+// Move kinds (Move::flags). The generators produce exactly the values 0, 1, 2, 4, 16, 24, 32, 48.
+constexpr uint8_t DoublePush = 1;
+constexpr uint8_t CastleKingSide = 2;
+constexpr uint8_t CastleQueenSide = 4;
+constexpr uint8_t EnPassant = 8;
+constexpr uint8_t Capture = 16;
+constexpr uint8_t Promotion = 32;
+
+inline int FileOf(Square s) { return s & 15; }     // 1..8 on the board
+inline int RankOf(Square s) { return s / 16 - 1; } // 1..8 on the board
+inline constexpr Square MakeSquare(int file, int rank) { return Square(16 * (rank + 1) + file); }
+
+// ---- Moves and move lists ------------------------------------------------------------------
+struct Move {
+    Square from;          // for castling the king's square
+    Square to;            // for en passant the empty square the pawn moves to
+    PieceCode captured;   // code of the captured piece (en passant: the enemy pawn), else 0
+    PieceCode promotion;  // new piece with the mover's colour bit, else 0
+    uint8_t flags;
+};
+
+// Two moves are the same move when all five fields are equal.
+inline bool SameMove(const Move& a, const Move& b) {
+    return a.from == b.from && a.to == b.to && a.captured == b.captured &&
+           a.promotion == b.promotion && a.flags == b.flags;
+}
+
+// A generator's work area holds every legal move of any position (at most 218); counts are 8-bit.
+constexpr int MoveListCapacity = 256;
+
+// ---- Capacity of the per-ply arrays ----------------------------------------------------------
+// Game plies and the deepest search path (30 full-width plies plus quiescence) share the arrays.
+// Moves from the interface are refused from MaxGamePly on, which leaves SearchReserve plies for
+// the search; Quiescence stands pat rather than make a move at PlyCapacity - 1.
+constexpr int PlyCapacity = 8192;
+constexpr int SearchReserve = 1024;
+constexpr int MaxGamePly = PlyCapacity - SearchReserve;
+
+// ---- The position ----------------------------------------------------------------------------
+struct PieceEntry {
+    Square square;
+    PieceCode piece;
+};
+
+extern PieceCode board[BoardCells];
+extern PieceEntry pieceList[2][16];
+extern uint8_t pieceCount[2];
+extern uint8_t pieceIndex[SquareSlots];
+extern Square kingSquare[2];
+extern Colour sideToMove;
+extern Colour engineSide;
+
+extern uint16_t gamePly;
+extern uint8_t castlingRights[PlyCapacity];
+extern Square epSquare[PlyCapacity];
+
+// ---- Pin and check record (refreshed by FindPinsAndChecks for sideToMove) --------------------
+struct Checker {
+    Square square;
+    int16_t direction;  // ray step from the king towards a sliding checker; 0 for knight or pawn
+};
+extern int16_t pinDirection[SquareSlots];
+extern uint8_t checkCount;
+extern Checker checkers[2];
+
+// ---- Move-list accounting and generation statistics -----------------------------------------
+extern uint16_t nrMoveLists;      // lists handed out and not yet freed
+extern uint32_t movesGenerated;   // GenerateMoves only
+extern uint32_t timesGenerated;
+
+// Hands out a block for exactly `count` moves (count > 0) and counts it in nrMoveLists; on an
+// exhausted heap prints "ERROR: malloc van ptr mislukt\n" and ends the process.
+Move* AllocateMoveList(uint8_t count);
+// Releases a list obtained from a generator and lowers nrMoveLists.
+void FreeMoveList(Move* list);
+
+// Ends the process after a fatal message (heap exhausted, more than two checkers, table too
+// small). The status is 1: such an end is a failure, not a normal exit.
+[[noreturn]] void AbortProcess();
+
+// Empties the board and resets the position state before a new game (ten steps; writes the
+// empty line of ComputePlacementSums).
+void ClearBoard();

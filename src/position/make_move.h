@@ -1,0 +1,21 @@
+// position/make_move.h — playing and taking back one move with every incremental figure: board,
+// piece lists, king squares, material and placement sums, the key, castling rights, en-passant
+// square, the last irreversible ply and the game record. The per-ply arrays are indexed by
+// gamePly; MakeMove fills slot gamePly + 1 from slot gamePly, UnmakeMove just lowers gamePly.
+#pragma once
+
+#include "board/board.h"
+#include "position/hash_keys.h"
+
+extern HashKey keyHistory[PlyCapacity];
+extern uint16_t lastIrreversible[PlyCapacity];
+extern Move gameMoves[PlyCapacity];
+extern char gameMoveText[PlyCapacity][8];
+extern uint16_t gameMovesCount;
+extern Square lastToSquare;
+
+// The move must come from the generators for this position (or be matched against them), with
+// sideToMove the mover; the caller keeps gamePly below PlyCapacity - 1.
+void MakeMove(const Move& move);
+// Takes back gameMoves[gamePly - 1]; the caller guarantees gamePly >= 1.
+void UnmakeMove();

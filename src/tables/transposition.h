@@ -1,0 +1,66 @@
+// tables/transposition.h — the two-level transposition table: its settings (installed and
+// printed by InitTables at every "new"), the 20-byte entries, probe, store and replacement.
+// Only InitTables replaces the table; only the search probes and stores.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+
+struct TableSettings {
+    uint8_t transpo;
+    uint8_t ref;
+    uint8_t nrTtBits;  // index bits of each level (one less than the allocated width)
+    uint8_t twoLevelTable;
+    uint8_t ttValue;
+    uint8_t ttMove;
+    uint8_t useFlag;
+    uint8_t timeStamp;
+    uint16_t ageLimit;
+    uint8_t Keepmethod;  // 0: "New"
+};
+extern TableSettings tableSettings;
+
+// Width requested by a -hash option or "memory" (0: none); read only by InitTables.
+extern int32_t requestedTtBits;
+
+constexpr uint8_t BoundEmpty = 0;
+constexpr uint8_t BoundExact = 1;
+constexpr uint8_t BoundUpper = 2;
+constexpr uint8_t BoundLower = 3;
+
+struct TtEntry {
+    uint32_t lock;          // bits 0-1 bound, 2-6 depth, nrTtBits-31 the high bits of key0
+    uint32_t key1;
+    uint32_t packedMove;    // 26-31 from, 20-25 to, 18-19 promotion code, 15-17 kind code, 0-14 value
+    uint32_t subtreeNodes;
+    uint32_t stamp;         // low 8 bits of the root ply
+};
+static_assert(sizeof(TtEntry) == 20);
+
+extern TtEntry* transpositionTable;
+
+// What a probe found; depth -1 means nothing usable, -2 (quiescence only) not probed yet.
+struct TableResult {
+    int8_t depth;
+    int16_t value;  // converted for the mate distance
+    uint8_t bound;
+    uint32_t subtreeNodes;
+    uint32_t packedMove;
+};
+
+extern uint32_t ttProbes;
+extern uint32_t ttHits;
+extern uint32_t ttStores;
+
+void InitTables();
+void PrintDefaults();
+void PrintSettings();
+void AllocateTable();
+
+// Looks up keyHistory[gamePly]; true with the entry's figures when the position is found.
+bool ProbeTable(TableResult* result);
+Move DecodeTableMove(uint32_t packedMove);
+uint32_t PackMove(const Move& move, int16_t storedValue);
+void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move, uint32_t subtreeNodes);
+uint32_t CountFilledEntries();

@@ -1,0 +1,39 @@
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "eval/init_engine.h"
+#include "eval/setup.h"
+#include "position/hash_keys.h"
+
+void EnterTempDirectory() {
+    static bool entered = false;
+    if (entered) return;
+    char pattern[] = "/tmp/zorvani-test-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    ASSERT_NE(dir, nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    entered = true;
+}
+
+void SetUpEngine(const char* fen) {
+    EnterTempDirectory();
+    UseFixedKeySeed(20261222);
+    CaptureOutput([] { InitEngine(); });
+    if (fen != nullptr) {
+        std::string error;
+        ASSERT_TRUE(LoadFen(fen, &error)) << fen << ": " << error;
+    }
+}
+
+std::string CaptureOutput(const std::function<void()>& action) {
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    action();
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
