@@ -20,8 +20,14 @@ extern uint16_t nrPathMoves;
 PathMove* NewPathMove();
 // Frees the node and every node after it; null is allowed.
 void FreePathMoves(PathMove* node);
+// Writes the move and its text (at most 7 characters, NUL-padded to 8) into the node.
 void SetPathMove(PathMove* node, const Move& move, const char* text);
+// The horizon mark on the first node of a line that quiescence produced: the text moves one place
+// right behind a '.', losing its seventh character. Unmarking moves it back and takes the seventh
+// character from the node's move (its promotion letter, or a blank). Both leave a node that is
+// already in the wanted state (or null) alone; the move field is never touched.
 void MarkHorizon(PathMove* node);
 void UnmarkHorizon(PathMove* node);
 
+// "Allocated move lists: %d\n" and "Allocated path moves: %d\n", printed at program exit.
 void PrintAllocationCounts();

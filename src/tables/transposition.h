@@ -53,14 +53,29 @@ extern uint32_t ttProbes;
 extern uint32_t ttHits;
 extern uint32_t ttStores;
 
+// Installs the settings, prints them (22 lines) and replaces the table with a fresh one of
+// 2^width entries; the live index width is one less (two levels). A width below 8 ends the
+// process after printing "\nERROR: nrTtBits must be at least 7.\n".
 void InitTables();
 void PrintDefaults();
 void PrintSettings();
+// Allocates 2^nrTtBits entries (any block still held is released first) and empties them.
 void AllocateTable();
+// Releases the table; transpositionTable becomes null.
+void ReleaseTable();
 
-// Looks up keyHistory[gamePly]; true with the entry's figures when the position is found.
+// The probe and the store work on keyHistory[gamePly] and need a table (transpo on). Mate
+// scores are kept relative to the node: the distance gamePly - startPly is added on the way in
+// and taken off on the way out.
+// True with the entry's figures when the position is found; counts one or two reads.
 bool ProbeTable(TableResult* result);
+// The move of a packed word against the current board and side to move (captured taken from the
+// board). Any bits decode to squares on the board and one of the eight generator kinds, but the
+// move still has to be checked against the position before it is made.
 Move DecodeTableMove(uint32_t packedMove);
+// Word 2 of an entry: the move's squares, promotion and kind codes, and storedValue + 16000 in
+// the low 15 bits (storedValue already converted for the mate distance).
 uint32_t PackMove(const Move& move, int16_t storedValue);
 void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move, uint32_t subtreeNodes);
+// Entries with a bound, over both levels.
 uint32_t CountFilledEntries();

@@ -1,0 +1,64 @@
+// tables/lines.cpp — the PathMove nodes of the principal-variation lines and their accounting.
+
+#include "tables/lines.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/move_text.h"
+
+uint16_t nrPathMoves = 0;
+
+PathMove* NewPathMove() {
+    PathMove* node = static_cast<PathMove*>(malloc(sizeof(PathMove)));
+    if (node == nullptr) {
+        fputs("ERROR: malloc van ptr mislukt\n", stdout);
+        AbortProcess();
+    }
+    node->text[0] = '\0';
+    node->move = Move{};
+    node->next = nullptr;
+    ++nrPathMoves;
+    return node;
+}
+
+void FreePathMoves(PathMove* node) {
+    // Front to back without recursion: the count comes out the same as freeing from the tail,
+    // and a long quiescence line cannot exhaust the call stack.
+    while (node != nullptr) {
+        PathMove* next = node->next;
+        free(node);
+        --nrPathMoves;
+        node = next;
+    }
+}
+
+void SetPathMove(PathMove* node, const Move& move, const char* text) {
+    node->move = move;
+    int i = 0;
+    for (; i < 7 && text[i] != '\0'; ++i) node->text[i] = text[i];
+    for (; i < 8; ++i) node->text[i] = '\0';
+}
+
+// The mark '.' shows where the full-width part of a line ended and the quiescence part began,
+// which the next, deeper iteration uses to take the line up again at full width.
+void MarkHorizon(PathMove* node) {
+    if (node == nullptr || node->text[0] == '.') return;
+    for (int i = 6; i >= 1; --i) node->text[i] = node->text[i - 1];
+    node->text[0] = '.';
+    node->text[7] = '\0';
+}
+
+void UnmarkHorizon(PathMove* node) {
+    if (node == nullptr || node->text[0] != '.') return;
+    for (int i = 0; i < 6; ++i) node->text[i] = node->text[i + 1];
+    // The mark pushed out the seventh character; for a promotion that was the piece letter, which
+    // the move itself still knows (a blank for every other move).
+    node->text[6] = PromotionLetter(node->move.promotion);
+    node->text[7] = '\0';
+}
+
+void PrintAllocationCounts() {
+    printf("Allocated move lists: %d\n", nrMoveLists);
+    printf("Allocated path moves: %d\n", nrPathMoves);
+}
