@@ -60,12 +60,6 @@ void SiftWorst(Move* list, uint8_t i, uint8_t last) {
     list[hole] = x;
 }
 
-void BuildMoveHeap(Move* list, uint8_t count) {
-    for (int i = count / 2 - 1; i >= 1; --i) {
-        SiftBest(list, static_cast<uint8_t>(i), static_cast<uint8_t>(count - 1));
-    }
-}
-
 void SortMoves(Move* list, uint8_t count) {
     // Heapsort on a worst-first heap: the worst move is swapped to the end each round, so the
     // list ends best-first. Entry 0 is sifted by the first round, not by the build.
