@@ -47,6 +47,11 @@ constexpr uint8_t EnPassant = 8;
 constexpr uint8_t Capture = 16;
 constexpr uint8_t Promotion = 32;
 
+// True when cell code p holds a piece of colour c (not empty, not the border).
+inline bool IsPieceOf(PieceCode p, Colour c) {
+    return p != Empty && p < OffBoard && (p & White) == c;
+}
+
 inline int FileOf(Square s) { return s & 15; }     // 1..8 on the board
 inline int RankOf(Square s) { return s / 16 - 1; } // 1..8 on the board
 inline constexpr Square MakeSquare(int file, int rank) { return Square(16 * (rank + 1) + file); }

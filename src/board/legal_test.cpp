@@ -1,0 +1,172 @@
+// board/legal_test.cpp — does the side to move have any legal move? The same rules as the full
+// generator, stopping at the first move found and writing none. The quiescence search asks this
+// at every node to tell mate and stalemate from positions it may score by standing pat.
+#include "board/attacks.h"
+#include "board/move_tables.h"
+#include "board/movegen.h"
+#include "board/movegen_detail.h"
+
+bool PawnHasCapture(Square s) {
+    const Colour c = sideToMove;
+    const Colour o = Opponent(c);
+    for (int i = 0; i < 2; i++) {
+        if (!PinAllows(s, pawnCaptureOffsets[c][i])) continue;
+        const Square t = pawnCaptures[c][s][i];
+        if (t == epSquare[gamePly]) {
+            if (!EnPassantExposesKing(s)) return true;
+        } else if (IsPieceOf(board[t], o)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// The first square of some ray the pin allows is free or holds an enemy piece.
+bool SliderCanMove(Square s, bool straight) {
+    const Colour o = Opponent(sideToMove);
+    for (int i = 0; i < 4; i++) {
+        const int step = rayDirections[straight ? 4 + i : i];
+        if (!PinAllows(s, step)) continue;
+        const Square t = straight ? straightRays[s][i][0] : diagonalRays[s][i][0];
+        if (t != 0 && (board[t] == Empty || IsPieceOf(board[t], o))) return true;
+    }
+    return false;
+}
+
+// The king, lifted off the board, has a safe neighbour square. In check, steps along a checking
+// line stay attacked and are refused without an attack test.
+bool KingCanMove(Square k) {
+    const Colour c = sideToMove;
+    const Colour o = Opponent(c);
+    const int d0 = checkers[0].direction;
+    const int d1 = checkers[1].direction;
+    bool found = false;
+    board[k] = Empty;
+    for (int straight = 1; straight >= 0 && !found; straight--) {
+        for (int i = 0; i < 4 && !found; i++) {
+            const int step = rayDirections[straight ? 4 + i : i];
+            const Square t = straight ? straightRays[k][i][0] : diagonalRays[k][i][0];
+            if (t == 0) continue;
+            if (board[t] == Empty) {
+                if (step == d0 || step == -d0 || step == d1 || step == -d1) continue;
+            } else if (IsPieceOf(board[t], o)) {
+                if (step == -d0 || step == -d1) continue;
+            } else {
+                continue;
+            }
+            if (!IsAttacked(t, o)) found = true;
+        }
+    }
+    board[k] = static_cast<PieceCode>(King | c);
+    return found;
+}
+
+// Some piece other than the king captures the single checker on q (direction d from the king).
+bool CheckerCanBeCaptured(Square q, int d) {
+    const Colour c = sideToMove;
+    const Colour o = Opponent(c);
+    for (int i = 0; i < 2; i++) {
+        const Square f = pawnCaptures[o][q][i];
+        if (f != 0 && board[f] == (Pawn | c) && PinAllows(f, q - f)) return true;
+    }
+    const Square ep = epSquare[gamePly];
+    if (ep == (c == White ? q + 16 : q - 16)) {
+        const Square sides[2] = {static_cast<Square>(q + 1), static_cast<Square>(q - 1)};
+        for (Square f : sides)
+            if (board[f] == (Pawn | c) && PinAllows(f, ep - f)) return true;
+    }
+    for (int i = 0; i < 8 && knightTargets[q][i] != 0; i++) {
+        const Square f = knightTargets[q][i];
+        if (board[f] == (Knight | c) && pinDirection[f] == 0) return true;
+    }
+    for (int straight = 0; straight < 2; straight++) {
+        const PieceCode kinds = straight ? StraightSliders : DiagonalSliders;
+        for (int i = 0; i < 4; i++) {
+            const int step = rayDirections[straight ? 4 + i : i];
+            if (step == -d) continue;
+            Square f;
+            PieceCode p;
+            const bool found =
+                straight ? FirstPieceOnRay(StraightRaySlots, straightRays[q][i], &f, &p)
+                         : FirstPieceOnRay(DiagonalRaySlots, diagonalRays[q][i], &f, &p);
+            if (found && IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step)) return true;
+        }
+    }
+    return false;
+}
+
+// Some piece other than the king moves onto the empty square m between king and checker.
+bool SquareCanBeBlocked(Square m) {
+    const Colour c = sideToMove;
+    const Colour o = Opponent(c);
+    Square b = pawnPushes[o][m][0];
+    if (board[b] == Empty && RankOf(m) == (c == White ? 4 : 5)) b = pawnPushes[o][b][0];
+    if (board[b] == (Pawn | c) && PushAllowed(b)) return true;
+    for (int i = 0; i < 8 && knightTargets[m][i] != 0; i++) {
+        const Square f = knightTargets[m][i];
+        if (board[f] == (Knight | c) && pinDirection[f] == 0) return true;
+    }
+    for (int straight = 0; straight < 2; straight++) {
+        const PieceCode kinds = straight ? StraightSliders : DiagonalSliders;
+        for (int i = 0; i < 4; i++) {
+            const int step = rayDirections[straight ? 4 + i : i];
+            Square f;
+            PieceCode p;
+            const bool found =
+                straight ? FirstPieceOnRay(StraightRaySlots, straightRays[m][i], &f, &p)
+                         : FirstPieceOnRay(DiagonalRaySlots, diagonalRays[m][i], &f, &p);
+            if (found && IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+uint8_t NoLegalMove() {
+    // 1. and 2.
+    FindPinsAndChecks();
+    if (checkCount > 2) TooManyCheckers();
+    const Colour c = sideToMove;
+    const Colour o = Opponent(c);
+    const Square k = kingSquare[c];
+
+    if (checkCount != 0) {
+        // 3. A single check may be answered by capturing or blocking the checker.
+        if (checkCount == 1) {
+            const Square q = checkers[0].square;
+            const int d = checkers[0].direction;
+            if (CheckerCanBeCaptured(q, d)) return 0;
+            if (d != 0)
+                for (int m = k + d; m != q; m += d)
+                    if (SquareCanBeBlocked(static_cast<Square>(m))) return 0;
+        }
+        // 4. and 5. Otherwise only the king can help.
+        return KingCanMove(k) ? 0 : 1;
+    }
+
+    // 6. Not in check: the first piece with a move answers. Castling needs no test, since the
+    //    king's step to the f- or d-square is legal whenever castling is.
+    for (int i = 0; i < pieceCount[c]; i++) {
+        const Square s = pieceList[c][i].square;
+        const PieceCode piece = pieceList[c][i].piece;
+        if (piece & Pawn) {
+            if (PushAllowed(s) && board[pawnPushes[c][s][0]] == Empty) return 0;
+            if (PawnHasCapture(s)) return 0;
+        } else if (piece & Knight) {
+            if (pinDirection[s] != 0) continue;
+            for (int j = 0; j < 8 && knightTargets[s][j] != 0; j++) {
+                const PieceCode p = board[knightTargets[s][j]];
+                if (p == Empty || IsPieceOf(p, o)) return 0;
+            }
+        } else if (piece & King) {
+            if (KingCanMove(s)) return 0;
+        } else {
+            if ((piece & DiagonalSliders) && SliderCanMove(s, false)) return 0;
+            if ((piece & StraightSliders) && SliderCanMove(s, true)) return 0;
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,302 @@
+// board/movegen.cpp — the strictly legal full generator and the sub-generators it shares with
+// the quiescence generator. Legality comes from the pin and check record and from IsAttacked on
+// king targets; no move is played to test it.
+#include "board/movegen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/move_tables.h"
+#include "board/movegen_detail.h"
+
+void TooManyCheckers() {
+    printf("ERROR: %d times in check\n", checkCount);
+    AbortProcess();
+}
+
+bool EnPassantExposesKing(Square s) {
+    const Colour c = sideToMove;
+    const Colour o = Opponent(c);
+    const Square k = kingSquare[c];
+    if (RankOf(k) != RankOf(s)) return false;
+
+    const Square ep = epSquare[gamePly];
+    const Square victim = c == White ? static_cast<Square>(ep - 16) : static_cast<Square>(ep + 16);
+    const PieceCode mover = board[s];
+    const PieceCode taken = board[victim];
+    board[s] = Empty;
+    board[victim] = Empty;
+
+    bool exposed = false;
+    Square e;
+    PieceCode p;
+    const PieceCode rook = static_cast<PieceCode>(Rook | o);
+    const PieceCode queen = static_cast<PieceCode>(Queen | o);
+    if (FirstPieceOnRay(StraightRaySlots, straightRays[k][2], &e, &p) && (p == rook || p == queen))
+        exposed = true;
+    if (!exposed && FirstPieceOnRay(StraightRaySlots, straightRays[k][3], &e, &p) &&
+        (p == rook || p == queen))
+        exposed = true;
+
+    board[s] = mover;
+    board[victim] = taken;
+    return exposed;
+}
+
+void HandOverMoves(const Move* area, uint8_t count, Move** list) {
+    if (count == 0) return;
+    Move* block = AllocateMoveList(count);
+    memcpy(block, area, sizeof(Move) * count);
+    *list = block;
+}
+
+void GeneratePawnMoves(Square s, Move* area, uint8_t* count) {
+    const Colour c = sideToMove;
+    const Colour o = Opponent(c);
+    const bool promoting = OnSeventhRank(s, c);
+
+    // 1. Pushes.
+    if (PushAllowed(s)) {
+        const Square t = pawnPushes[c][s][0];
+        if (board[t] == Empty) {
+            if (promoting)
+                AppendPromotions(area, count, s, t, 0, Promotion);
+            else
+                AppendMove(area, count, s, t, 0, 0, 0);
+            const Square t2 = pawnPushes[c][s][1];  // 0 off the start rank: the border cell
+            if (board[t2] == Empty) AppendMove(area, count, s, t2, 0, 0, DoublePush);
+        }
+    }
+    // 2. Captures, towards the h-file first.
+    for (int i = 0; i < 2; i++) {
+        if (!PinAllows(s, pawnCaptureOffsets[c][i])) continue;
+        const Square t = pawnCaptures[c][s][i];
+        if (t == epSquare[gamePly]) {
+            if (!EnPassantExposesKing(s))
+                AppendMove(area, count, s, t, static_cast<PieceCode>(Pawn | o), 0,
+                           EnPassant | Capture);
+        } else if (IsPieceOf(board[t], o)) {
+            if (promoting)
+                AppendPromotions(area, count, s, t, board[t], Promotion | Capture);
+            else
+                AppendMove(area, count, s, t, board[t], 0, Capture);
+        }
+    }
+}
+
+void GenerateKingMoves(Square k, Move* area, uint8_t* count) {
+    const Colour c = sideToMove;
+    const Colour o = Opponent(c);
+    const int d0 = checkers[0].direction;
+    const int d1 = checkers[1].direction;
+
+    // 1. With the king lifted, a slider checking through its square also covers the squares
+    //    behind it.
+    board[k] = Empty;
+
+    // 2. Straight steps, then diagonal ones.
+    for (int straight = 1; straight >= 0; straight--) {
+        for (int i = 0; i < 4; i++) {
+            const int step = rayDirections[straight ? 4 + i : i];
+            const Square t = straight ? straightRays[k][i][0] : diagonalRays[k][i][0];
+            if (t == 0) continue;
+            const PieceCode p = board[t];
+            if (p == Empty) {
+                // Along a checking line the square stays attacked.
+                if (step == d0 || step == -d0 || step == d1 || step == -d1) continue;
+                if (!IsAttacked(t, o)) AppendMove(area, count, k, t, 0, 0, 0);
+            } else if (IsPieceOf(p, o)) {
+                if (step == -d0 || step == -d1) continue;
+                if (!IsAttacked(t, o)) AppendMove(area, count, k, t, p, 0, Capture);
+            }
+        }
+    }
+
+    // 3. Castling; the rights guarantee king and rook are unmoved, the squares are tested here.
+    if (checkCount == 0) {
+        const uint8_t r = castlingRights[gamePly];
+        const Square e = c == White ? 37 : 149;
+        if (r & (c == White ? WhiteKingSide : BlackKingSide)) {
+            const Square f = static_cast<Square>(e + 1), g = static_cast<Square>(e + 2);
+            if (board[f] == Empty && board[g] == Empty && !IsAttacked(f, o) && !IsAttacked(g, o))
+                AppendMove(area, count, e, g, 0, 0, CastleKingSide);
+        }
+        if (r & (c == White ? WhiteQueenSide : BlackQueenSide)) {
+            // The rook passes the b-square, the king does not: only d and c must be safe.
+            const Square d = static_cast<Square>(e - 1), cs = static_cast<Square>(e - 2),
+                         b = static_cast<Square>(e - 3);
+            if (board[d] == Empty && board[cs] == Empty && board[b] == Empty && !IsAttacked(d, o) &&
+                !IsAttacked(cs, o))
+                AppendMove(area, count, e, cs, 0, 0, CastleQueenSide);
+        }
+    }
+
+    // 4.
+    board[k] = static_cast<PieceCode>(King | c);
+}
+
+void GenerateCheckerCaptures(const Checker& checker, Move* area, uint8_t* count) {
+    const Colour c = sideToMove;
+    const Colour o = Opponent(c);
+    const Square q = checker.square;
+    const PieceCode victim = board[q];
+
+    // 1. Pawns: an enemy pawn's capture squares from q are where our pawns capture q from.
+    for (int i = 0; i < 2; i++) {
+        const Square f = pawnCaptures[o][q][i];
+        if (f == 0 || board[f] != (Pawn | c) || !PinAllows(f, q - f)) continue;
+        if (OnSeventhRank(f, c))
+            AppendPromotions(area, count, f, q, victim, Promotion | Capture);
+        else
+            AppendMove(area, count, f, q, victim, 0, Capture);
+    }
+    // 2. En passant, when the checker is the pawn that has just made its two-step push.
+    const Square ep = epSquare[gamePly];
+    if (ep == (c == White ? q + 16 : q - 16)) {
+        const Square sides[2] = {static_cast<Square>(q + 1), static_cast<Square>(q - 1)};
+        for (Square f : sides)
+            if (board[f] == (Pawn | c) && PinAllows(f, ep - f))
+                AppendMove(area, count, f, ep, victim, 0, EnPassant | Capture);
+    }
+    // 3. Knights; a pinned knight can never move.
+    for (int i = 0; i < 8 && knightTargets[q][i] != 0; i++) {
+        const Square f = knightTargets[q][i];
+        if (board[f] == (Knight | c) && pinDirection[f] == 0)
+            AppendMove(area, count, f, q, victim, 0, Capture);
+    }
+    // 4. and 5. Sliders, skipping the ray from the checker back towards our king.
+    for (int straight = 0; straight < 2; straight++) {
+        const PieceCode kinds = straight ? StraightSliders : DiagonalSliders;
+        for (int i = 0; i < 4; i++) {
+            const int step = rayDirections[straight ? 4 + i : i];
+            if (step == -checker.direction) continue;
+            Square f;
+            PieceCode p;
+            const bool found =
+                straight ? FirstPieceOnRay(StraightRaySlots, straightRays[q][i], &f, &p)
+                         : FirstPieceOnRay(DiagonalRaySlots, diagonalRays[q][i], &f, &p);
+            if (found && IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step))
+                AppendMove(area, count, f, q, victim, 0, Capture);
+        }
+    }
+}
+
+void GenerateBlocks(Square t, Move* area, uint8_t* count) {
+    const Colour c = sideToMove;
+    const Colour o = Opponent(c);
+
+    // 1. A pawn pushing onto t: one step, or two from the start rank over an empty square.
+    Square b = pawnPushes[o][t][0];
+    uint8_t flags = 0;
+    if (board[b] == Empty && RankOf(t) == (c == White ? 4 : 5)) {
+        b = pawnPushes[o][b][0];
+        flags = DoublePush;
+    }
+    if (board[b] == (Pawn | c) && PushAllowed(b)) {
+        if (OnSeventhRank(b, c))
+            AppendPromotions(area, count, b, t, 0, Promotion);
+        else
+            AppendMove(area, count, b, t, 0, 0, flags);
+    }
+    // 2. Knights.
+    for (int i = 0; i < 8 && knightTargets[t][i] != 0; i++) {
+        const Square f = knightTargets[t][i];
+        if (board[f] == (Knight | c) && pinDirection[f] == 0) AppendMove(area, count, f, t, 0, 0, 0);
+    }
+    // 3. and 4. Sliders.
+    for (int straight = 0; straight < 2; straight++) {
+        const PieceCode kinds = straight ? StraightSliders : DiagonalSliders;
+        for (int i = 0; i < 4; i++) {
+            const int step = rayDirections[straight ? 4 + i : i];
+            Square f;
+            PieceCode p;
+            const bool found =
+                straight ? FirstPieceOnRay(StraightRaySlots, straightRays[t][i], &f, &p)
+                         : FirstPieceOnRay(DiagonalRaySlots, diagonalRays[t][i], &f, &p);
+            if (found && IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step))
+                AppendMove(area, count, f, t, 0, 0, 0);
+        }
+    }
+}
+
+void GenerateEvasions(Move* area, uint8_t* count) {
+    if (checkCount > 2) TooManyCheckers();
+    const Square k = kingSquare[sideToMove];
+    if (checkCount == 1) {
+        const Checker& checker = checkers[0];
+        GenerateCheckerCaptures(checker, area, count);
+        if (checker.direction != 0)
+            for (int m = k + checker.direction; m != checker.square; m += checker.direction)
+                GenerateBlocks(static_cast<Square>(m), area, count);
+    }
+    GenerateKingMoves(k, area, count);
+}
+
+namespace {
+
+// Quiet moves and captures of one slider along the rays its pin allows.
+void GenerateSliderMoves(Square s, bool straight, Move* area, uint8_t* count) {
+    const Colour o = Opponent(sideToMove);
+    const int pin = pinDirection[s];
+    for (int i = 0; i < 4; i++) {
+        const int step = rayDirections[straight ? 4 + i : i];
+        if (pin != 0 && pin != step && pin != -step) continue;
+        const Square* ray = straight ? straightRays[s][i] : diagonalRays[s][i];
+        for (int j = 0; ray[j] != 0; j++) {
+            const PieceCode p = board[ray[j]];
+            if (p == Empty) {
+                AppendMove(area, count, s, ray[j], 0, 0, 0);
+                continue;
+            }
+            if (IsPieceOf(p, o)) AppendMove(area, count, s, ray[j], p, 0, Capture);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void GenerateMoves(Move** list, uint8_t* count) {
+    Move area[MoveListCapacity];
+    uint8_t n = 0;
+
+    // 1.
+    FindPinsAndChecks();
+    const Colour c = sideToMove;
+    const Colour o = Opponent(c);
+
+    if (checkCount != 0) {
+        // 2. to 4.
+        GenerateEvasions(area, &n);
+    } else {
+        // 5. Piece by piece in list order.
+        for (int i = 0; i < pieceCount[c]; i++) {
+            const Square s = pieceList[c][i].square;
+            const PieceCode piece = pieceList[c][i].piece;
+            if (piece & Pawn) {
+                GeneratePawnMoves(s, area, &n);
+            } else if (piece & Knight) {
+                if (pinDirection[s] != 0) continue;
+                for (int j = 0; j < 8 && knightTargets[s][j] != 0; j++) {
+                    const Square t = knightTargets[s][j];
+                    if (board[t] == Empty)
+                        AppendMove(area, &n, s, t, 0, 0, 0);
+                    else if (IsPieceOf(board[t], o))
+                        AppendMove(area, &n, s, t, board[t], 0, Capture);
+                }
+            } else if (piece & King) {
+                GenerateKingMoves(s, area, &n);
+            } else {
+                if (piece & DiagonalSliders) GenerateSliderMoves(s, false, area, &n);
+                if (piece & StraightSliders) GenerateSliderMoves(s, true, area, &n);
+            }
+        }
+    }
+
+    // 6.
+    *count = n;
+    HandOverMoves(area, n, list);
+    movesGenerated += n;
+    timesGenerated++;
+}

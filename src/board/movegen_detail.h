@@ -1,0 +1,61 @@
+// board/movegen_detail.h — small pieces shared by the generators and the legal-move test:
+// appending to the work area, pin tests and the en-passant rank test. Not for other subsystems.
+#pragma once
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/move_tables.h"
+
+inline Colour Opponent(Colour c) { return c == White ? Black : White; }
+
+// A piece pinned along `pin` may still move along that line in either sense.
+inline bool PinAllows(Square s, int step) {
+    const int pin = pinDirection[s];
+    return pin == 0 || pin == step || pin == -step;
+}
+
+// A pawn push stays on the file, so only a file pin (or none) allows it.
+inline bool PushAllowed(Square s) {
+    const int pin = pinDirection[s];
+    return pin == 0 || pin == 16 || pin == -16;
+}
+
+// The rank from which colour c's pawns promote with their next step.
+inline bool OnSeventhRank(Square s, Colour c) { return RankOf(s) == (c == White ? 7 : 2); }
+
+inline void AppendMove(Move* area, uint8_t* count, Square from, Square to, PieceCode captured,
+                       PieceCode promotion, uint8_t flags) {
+    Move& m = area[*count];
+    m.from = from;
+    m.to = to;
+    m.captured = captured;
+    m.promotion = promotion;
+    m.flags = flags;
+    (*count)++;
+}
+
+// The four promotions of one pawn move, queen first and then the under-promotions in the order
+// knight, rook, bishop.
+inline void AppendPromotions(Move* area, uint8_t* count, Square from, Square to,
+                             PieceCode captured, uint8_t flags) {
+    const Colour c = sideToMove;
+    AppendMove(area, count, from, to, captured, static_cast<PieceCode>(Queen | c), flags);
+    AppendMove(area, count, from, to, captured, static_cast<PieceCode>(Knight | c), flags);
+    AppendMove(area, count, from, to, captured, static_cast<PieceCode>(Rook | c), flags);
+    AppendMove(area, count, from, to, captured, static_cast<PieceCode>(Bishop | c), flags);
+}
+
+// En passant lifts two pawns off one rank, which can expose our king along it to a rook or
+// queen. True when the capture by the pawn on s would do so. Only a king on the capturing
+// pawn's rank can be exposed; both pawns are always put back.
+bool EnPassantExposesKing(Square s);
+
+// Fatal: legal play never gives more than two checkers.
+[[noreturn]] void TooManyCheckers();
+
+// The in-check part of GenerateMoves, shared with GenerateCaptures: captures of a single checker,
+// blocks from the king outwards, then king moves; only king moves against a double check.
+void GenerateEvasions(Move* area, uint8_t* count);
+
+// Copies the work area into an exactly sized list; allocates nothing for an empty area.
+void HandOverMoves(const Move* area, uint8_t count, Move** list);
