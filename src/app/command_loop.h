@@ -19,3 +19,15 @@ extern int16_t lastScore;
 
 // Returns at end of input or when the engine has resigned; "quit" and "exit" end the process.
 void CommandLoop();
+
+// Runs the line in inputLine (at most 255 characters, newline included when there was one) as
+// the loop does once it has read it: the prompt, the command word, then the command, the
+// opponent's move or the unknown-command report.
+void HandleInputLine();
+
+// Whether the loop runs the engine's turn before it reads the next line.
+bool EngineTurnDue();
+
+// Table width that "memory" asks for with the given number of megabytes; `current` is kept for
+// 200 MB and more.
+int32_t MemoryTableWidth(int64_t megabytes, int32_t current);

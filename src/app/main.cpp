@@ -1,6 +1,3 @@
-#include "app/command_loop.h"
+#include "app/program.h"
 
-int main() {
-    CommandLoop();
-    return 0;
-}
+int main(int argc, char** argv) { return RunProgram(argc, argv); }

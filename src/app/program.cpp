@@ -1,0 +1,79 @@
+#include "app/program.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "app/command_loop.h"
+#include "board/board.h"
+#include "search/driver.h"
+#include "tables/lines.h"
+#include "tables/transposition.h"
+
+void OnInterrupt(int signalNumber) {
+    // Some systems reset a handler to the default after one delivery; installing it again keeps
+    // every later interrupt harmless too.
+    signal(signalNumber, OnInterrupt);
+}
+
+namespace {
+
+struct HashOption {
+    const char* word;
+    int32_t width;
+};
+
+// The option names count megabytes, roughly; 32 MB asks for one bit less than 22 MB.
+constexpr HashOption hashOptions[] = {
+    {"-hash-3", 16},  {"-hash-6", 17},  {"-hash-12", 18},  {"-hash-22", 20},
+    {"-hash-32", 19}, {"-hash-82", 22}, {"-hash-164", 23},
+};
+
+} // namespace
+
+int32_t HashOptionWidth(const char* argument) {
+    for (const HashOption& option : hashOptions) {
+        if (strcmp(argument, option.word) == 0) return option.width;
+    }
+    return 0;
+}
+
+void ReadOptions(int count, char** arguments) {
+    for (int i = 1; i < count; i++) {
+        int32_t width = HashOptionWidth(arguments[i]);
+        if (width == 0) continue;  // unknown arguments are ignored without a word
+        requestedTtBits = width;
+        memoryCommandEnabled = 0;
+    }
+}
+
+void PrintBanner() {
+    printf("\nZorvani chess engine v%s\n", EngineVersion);
+    fputs("------------------------------\n", stdout);
+    fputs("Written by Kelvorn, for Winboard and xboard\n", stdout);
+}
+
+void PrintNotice() {
+    fputs("\n--------\n", stdout);
+    fputs("\nThis version of Zorvani is Winboard only!.\n", stdout);
+    fputs("\nIt must be loaded into a Winboard compatible\n", stdout);
+    fputs("\nchess gui interface.\n\n", stdout);
+    fputs("Type 'quit' or 'exit' to terminate\n\n", stdout);
+    fputs("\n> ", stdout);
+}
+
+int RunProgram(int count, char** arguments) {
+    engineSide = Black;
+    // No buffer at all on either stream: every answer reaches the GUI the moment it is printed,
+    // and a read never takes more from the pipe than the one line it returns.
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    setvbuf(stdin, nullptr, _IONBF, 0);
+    signal(SIGINT, OnInterrupt);
+    ReadOptions(count, arguments);
+    PrintBanner();
+    showProgress = 1;
+    PrintNotice();
+    CommandLoop();
+    PrintAllocationCounts();
+    return 0;
+}

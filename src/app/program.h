@@ -1,0 +1,26 @@
+// app/program.h — the program's one life: streams and signal prepared for a GUI, the -hash
+// options, the banner and notice, the command loop, the allocation counters at the end.
+#pragma once
+
+#include <cstdint>
+
+constexpr const char* EngineVersion = "1.7wb XR";
+
+// The interrupt handler: re-installs itself and does nothing else, so a SIGINT from the GUI or
+// the console neither ends the engine nor disturbs a search.
+void OnInterrupt(int signalNumber);
+
+// Table width (log2 of the entry count) that a command-line argument asks for, or 0 when the
+// argument is no option. Arguments are compared whole and case-sensitively.
+int32_t HashOptionWidth(const char* argument);
+
+// Reads arguments 1 to count - 1: the last recognised -hash option sets requestedTtBits, and
+// any recognised one switches the "memory" command off for the whole run.
+void ReadOptions(int count, char** arguments);
+
+void PrintBanner();
+// The notice for a human who starts the engine by hand, ending with the first prompt.
+void PrintNotice();
+
+// Start-up, the command loop and the allocation counters; returns the exit status.
+int RunProgram(int count, char** arguments);
