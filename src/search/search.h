@@ -11,7 +11,7 @@ constexpr int16_t ScoreInfinity = 16000;
 constexpr int16_t MateScore = 10000;
 constexpr int16_t MateThreshold = 9900;
 
-extern uint16_t startPly;  // gamePly of the root position
+extern uint16_t startPly;  // gamePly of the root position (the true ply, not clamped)
 extern uint8_t stopFlag;
 extern uint32_t nodes;
 extern uint32_t intNodes;
@@ -19,7 +19,24 @@ extern uint32_t leafNodes;
 extern uint32_t quiesNodes;
 extern uint32_t illegalTableMoves;
 
+// Full-width search of the position reached by the move just made, to `depth` plies, window
+// (alpha, beta), fail-soft; keeps the node's principal variation in *line. Returns -16000 when
+// the stop flag ends it (the caller discards that value).
 int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line);
+// Captures-only search below the horizon (all evasions in check). The table result is that of
+// the calling AlphaBeta node; ttDepth -1 means none, -2 that LeafEvaluation must probe itself.
 int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth, int16_t ttValue,
                    uint8_t ttBound, uint32_t ttSubtree);
+// Stand-pat score: mate and stalemate scores, -16000 in check, else material and placement,
+// clamped by a table bound when one is at hand.
 int16_t LeafEvaluation(int8_t ttDepth, int16_t ttValue, uint8_t ttBound, uint32_t ttSubtree);
+
+// The position tests a table move must pass before the search uses it: the mover stands on
+// `from`, and `to` holds what the move's kind says (empty, or a piece of the other side, or
+// empty for en passant). A failure is a diagnosed "illegal move".
+bool TableMoveFitsBoard(const Move& move);
+// Whether a decoded table move is one of the legal moves of the current position, equal in all
+// five fields to what the generator would list. A key collision can bring a move that passes the
+// tests above and still cannot be played here; making it would corrupt the position. Reads the
+// board only (it lifts and replaces pieces for the king-safety test) and counts nothing.
+bool IsLegalMove(const Move& move);

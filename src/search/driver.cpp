@@ -1,0 +1,283 @@
+// The root driver: iterative deepening with an aspiration window of one pawn around the previous
+// iteration's score for the first root move and null-window (principal-variation) probes for
+// the others; a root move that beats the best score is searched again and moved to the front,
+// so each iteration starts with the best move so far.
+#include "search/driver.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "app/command_loop.h"
+#include "app/move_text.h"
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/movegen.h"
+#include "eval/eval_tables.h"
+#include "position/make_move.h"
+#include "search/ordering.h"
+#include "search/output.h"
+#include "search/search.h"
+#include "search/time_control.h"
+#include "tables/lines.h"
+#include "tables/transposition.h"
+
+uint8_t showThinking = 1;
+uint8_t showProgress = 0;
+uint8_t moveNowRequested = 0;
+
+Move* rootMoves = nullptr;
+uint8_t rootMoveCount = 0;
+PathMove* rootLines[MoveListCapacity] = {};
+int32_t displayDepth = 0;
+double searchStartTime = 0.0;
+
+namespace {
+
+constexpr int8_t DeepestIteration = 30;
+
+int16_t Negate(int16_t score) { return static_cast<int16_t>(-score); }
+
+// Thinking lines of the first root move carry the iteration depth; the column stops at 14.
+void ShowFirstMoveLine(ThinkingKind kind, int16_t score, const PathMove* line,
+                       int8_t iterationDepth) {
+    if (!showThinking) return;
+    if (iterationDepth >= 1 && iterationDepth <= 14) displayDepth = iterationDepth;
+    PrintThinkingLine(kind, score, line);
+}
+
+void ShowLaterMoveLine(ThinkingKind kind, int16_t score, const PathMove* line) {
+    if (showThinking) PrintThinkingLine(kind, score, line);
+}
+
+void SetStartPly() {
+    startPly = gamePly;
+    // Mate distances are measured from the true root ply; the table's age stamp is what
+    // stays within 8 bits.
+    if (gamePly > 255) printf("Warning: startPly too big!\n");
+}
+
+// The root position has no legal move: the game is over, by mate or stalemate.
+void ReportNoMove(Move* move) {
+    if (IsAttacked(kingSquare[sideToMove], static_cast<Colour>(!sideToMove))) {
+        printf("[Zorvani] Mate\n");
+        printf("computer mates\n");
+    } else {
+        printf("[Zorvani] Stalemate\n");
+        printf("game is a draw\n");
+    }
+    moveNowRequested = 1;
+    engineSide = Black;
+    *move = Move{};
+}
+
+// Depth limit 0: the quiescence score of the root position, no move.
+void EvaluateOnly(Move* move) {
+    SetStartPly();
+    BuildEvalTables();
+    const int16_t score = Quiescence(-ScoreInfinity, ScoreInfinity, &rootLines[0], -2, 0, 0, 0);
+    if (showThinking) PrintThinkingLine(ResultLine, score, rootLines[0]);
+    FreePathMoves(rootLines[0]);
+    rootLines[0] = nullptr;
+    *move = Move{};
+}
+
+// The root table move goes first when it is one of the root moves. Finding it in the list is
+// itself the legality test: a move from a colliding position is simply not there.
+void PutTableMoveFirst() {
+    TableResult table{};
+    if (!ProbeTable(&table)) return;
+    const Move stored = DecodeTableMove(table.packedMove);
+    const PieceCode onFrom = board[stored.from];
+    const PieceCode onTo = board[stored.to];
+    bool fits = onFrom != Empty && onFrom != OffBoard && (onFrom & White) == sideToMove;
+    if (stored.captured != 0) {
+        const bool enemyOnTo = onTo != Empty && onTo != OffBoard && (onTo & White) != sideToMove;
+        fits = fits && (enemyOnTo || (onTo == Empty && (stored.flags & EnPassant) != 0));
+    } else {
+        fits = fits && onTo == Empty;
+    }
+    if (!fits) {
+        char text[8];
+        FormatMove(stored, text);
+        printf("[Zorvani] Illegal move %s\n", text);
+        ++illegalTableMoves;
+        return;
+    }
+    if (!tableSettings.ttMove) return;
+    for (int i = 0; i < rootMoveCount; ++i) {
+        if (!SameMove(rootMoves[i], stored)) continue;
+        const Move found = rootMoves[i];
+        for (int j = i; j > 0; --j) rootMoves[j] = rootMoves[j - 1];
+        rootMoves[0] = found;
+        return;
+    }
+}
+
+// Moves root move i (and its line) to the front; the moves before it shift up by one.
+void MoveToFront(int i) {
+    const Move move = rootMoves[i];
+    PathMove* line = rootLines[i];
+    for (int j = i; j > 0; --j) {
+        rootMoves[j] = rootMoves[j - 1];
+        rootLines[j] = rootLines[j - 1];
+    }
+    rootMoves[0] = move;
+    rootLines[0] = line;
+}
+
+// One iteration over all root moves; the stop flag or a shortest mate ends it early (the
+// iteration line and the history bonus still follow).
+void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
+    const int8_t childDepth = static_cast<int8_t>(iterationDepth - 1);
+    for (int i = 0; i < rootMoveCount; ++i) {
+        if (showProgress && !xboardMode) PrintProgress(rootLines[i]->text, i + 1, rootMoveCount);
+        MakeMove(rootMoves[i]);
+        if (i == 0) {
+            // Aspiration window: one pawn either side of the previous iteration's score.
+            int16_t alpha = -ScoreInfinity;
+            int16_t beta = ScoreInfinity;
+            if (iterationDepth > 1) {
+                const int16_t pawn = static_cast<int16_t>(pieceValue[White | Pawn]);
+                alpha = static_cast<int16_t>(*score - pawn);
+                beta = static_cast<int16_t>(*score + pawn);
+            }
+            PathMove** line = &rootLines[0]->next;
+            const int16_t value = Negate(AlphaBeta(childDepth, Negate(beta), Negate(alpha), line));
+            if (stopFlag) {
+                if (iterationDepth == 1) *score = 0;
+            } else if (value >= beta) {
+                ShowFirstMoveLine(FailHighLine, value, rootLines[0], iterationDepth);
+                *score = Negate(AlphaBeta(childDepth, -ScoreInfinity, Negate(value), line));
+            } else if (value <= alpha) {
+                ShowFirstMoveLine(FailLowLine, value, rootLines[0], iterationDepth);
+                *score = Negate(AlphaBeta(childDepth, Negate(value), ScoreInfinity, line));
+            } else {
+                *score = value;
+            }
+            ShowFirstMoveLine(ResultLine, *score, rootLines[0], iterationDepth);
+        } else {
+            const int16_t best = *score;
+            PathMove** line = &rootLines[i]->next;
+            const int16_t value =
+                Negate(AlphaBeta(childDepth, static_cast<int16_t>(-best - 1), Negate(best), line));
+            if (value > best && !stopFlag) {
+                ShowLaterMoveLine(FailHighLine, value, rootLines[i]);
+                *score = Negate(AlphaBeta(childDepth, -ScoreInfinity, Negate(value), line));
+                MoveToFront(i);
+                ShowLaterMoveLine(ResultLine, *score, rootLines[0]);
+            }
+        }
+        UnmakeMove();
+        if (stopFlag) return;
+        if (*score == MateScore - iterationDepth) {
+            // No shorter mate can exist: every shorter one was searched in earlier iterations.
+            printf("--> Shortest mate found, stop searching\n");
+            stopFlag = 1;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void FindBestMove(int8_t limit, Move* move, int16_t* score) {
+    // 1. Deadline.
+    StartDeadline();
+    // 2. A move-now request stops this search after its first root move, and only this one.
+    movesGenerated = 0;
+    timesGenerated = 0;
+    stopFlag = moveNowRequested ? 1 : 0;
+    moveNowRequested = 0;
+    // 3. Zero point of the thinking output.
+    StartThinkingClock();
+    ResetIterationTiming();
+    // 4. During the search the root side is the engine's side; the move texts need it for
+    // castling.
+    engineSide = sideToMove;
+    // 5.
+    for (PathMove*& slot : rootLines) slot = nullptr;
+    nodes = 0;
+    intNodes = 0;
+    leafNodes = 0;
+    quiesNodes = 0;
+    ttProbes = 0;
+    ttHits = 0;
+    ttStores = 0;
+    illegalTableMoves = 0;
+
+    // 6.
+    if (limit == 0) {
+        EvaluateOnly(move);
+        return;
+    }
+    // 7.-11.
+    const int8_t maxDepth = limit < DeepestIteration ? limit : DeepestIteration;
+    SetStartPly();
+    if (tableSettings.transpo) {
+        printf("[%lu positions remaining in transposition table]\n",
+               static_cast<unsigned long>(CountFilledEntries()));
+    }
+    ClearHistory();
+    BuildEvalTables();
+
+    // 12. Root moves.
+    rootMoves = nullptr;
+    rootMoveCount = 0;
+    GenerateMoves(&rootMoves, &rootMoveCount);
+    if (rootMoveCount == 0) {
+        ReportNoMove(move);
+        return;
+    }
+    // 13., 14.
+    SortMoves(rootMoves, rootMoveCount);
+    if (tableSettings.transpo) PutTableMoveFirst();
+    // 15. One line per root move, headed by the move itself.
+    for (int i = 0; i < rootMoveCount; ++i) {
+        char text[8];
+        FormatMove(rootMoves[i], text);
+        rootLines[i] = NewPathMove();
+        SetPathMove(rootLines[i], rootMoves[i], text);
+    }
+
+    // 16. Iterations.
+    int8_t iterationDepth = 1;
+    while (maxDepth >= 1) {
+        ++intNodes;
+        ++nodes;
+        if (DeadlineReached()) {
+            stopFlag = 1;
+            break;
+        }
+        SearchRootMoves(iterationDepth, score);
+        PrintIterationLine();
+        if ((rootMoves[0].flags & Capture) == 0) {
+            RaiseHistory(sideToMove, rootMoves[0], iterationDepth);
+        }
+        if (*score <= -MateThreshold) {
+            printf("--> Best value loses, stop searching\n");
+            ++iterationDepth;
+            break;
+        }
+        if (stopFlag) {
+            ++iterationDepth;
+            break;
+        }
+        ++iterationDepth;
+        if (iterationDepth > maxDepth) break;
+    }
+
+    // End of the search.
+    *move = rootMoves[0];
+    FreeMoveList(rootMoves);
+    rootMoves = nullptr;
+    for (int i = 0; i < rootMoveCount; ++i) {
+        FreePathMoves(rootLines[i]);
+        rootLines[i] = nullptr;
+    }
+    PrintNodeStatistics();
+    if (tableSettings.transpo) {
+        StoreTable(iterationDepth - 1, BoundExact, *score, *move, nodes);
+        PrintTableStatistics();
+    }
+    PrintGenerationStatistics();
+}

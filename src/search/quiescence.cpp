@@ -1,0 +1,165 @@
+// Below the horizon: the side to move may stand pat on the static score or try its captures
+// (every evasion when in check), so that the full-width search never scores a position in the
+// middle of an exchange.
+#include <cstdint>
+
+#include "app/move_text.h"
+#include "board/board.h"
+#include "board/movegen.h"
+#include "eval/eval_tables.h"
+#include "position/make_move.h"
+#include "search/ordering.h"
+#include "search/search.h"
+#include "tables/lines.h"
+#include "tables/transposition.h"
+
+namespace {
+
+int16_t Negate(int16_t score) { return static_cast<int16_t>(-score); }
+
+void FreeLine(PathMove** line) {
+    FreePathMoves(*line);
+    *line = nullptr;
+}
+
+// A quiescence node that returns without searching a move is a leaf.
+int16_t LeafReturn(int16_t score, PathMove** line) {
+    ++leafNodes;
+    ++nodes;
+    FreeLine(line);
+    return score;
+}
+
+}  // namespace
+
+int16_t LeafEvaluation(int8_t ttDepth, int16_t ttValue, uint8_t ttBound, uint32_t ttSubtree) {
+    // 1. Probe unless the full-width node above has done it for us.
+    if (ttDepth == -2) {
+        TableResult table{};
+        if (tableSettings.transpo && ProbeTable(&table)) {
+            ttDepth = table.depth;
+            ttValue = table.value;
+            ttBound = table.bound;
+            ttSubtree = table.subtreeNodes;
+        } else {
+            ttDepth = -1;
+        }
+    }
+    (void)ttSubtree;
+
+    // 2. Mate or stalemate. This also refreshes the pin and check record that the capture
+    // generator relies on for this position.
+    if (NoLegalMove()) {
+        if (checkCount != 0) {
+            return static_cast<int16_t>(static_cast<int>(gamePly) - static_cast<int>(startPly) -
+                                        MateScore);
+        }
+        return 0;
+    }
+
+    // 3. In check the side to move cannot claim the static score: it must find an evasion.
+    if (checkCount != 0) return -ScoreInfinity;
+
+    // 4. Static score: material and placement, side to move minus opponent, in 16 bits.
+    const Colour us = sideToMove;
+    const Colour them = static_cast<Colour>(!us);
+    const uint32_t sum = static_cast<uint32_t>(placementSum[us]) + materialSum[us] -
+                         materialSum[them] - static_cast<uint32_t>(placementSum[them]);
+    const int16_t score = static_cast<int16_t>(static_cast<uint16_t>(sum));
+
+    // 5. A stored result bounds the static score from its side, whatever its depth.
+    if (tableSettings.ttValue && ttDepth != -1) {
+        if (ttBound == BoundExact) return ttValue;
+        if (ttBound == BoundUpper) return ttValue < score ? ttValue : score;
+        if (ttBound == BoundLower) return ttValue > score ? ttValue : score;
+    }
+    return score;
+}
+
+int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth, int16_t ttValue,
+                   uint8_t ttBound, uint32_t ttSubtree) {
+    // 1. Stand pat.
+    const int16_t standPat = LeafEvaluation(ttDepth, ttValue, ttBound, ttSubtree);
+
+    // 2. Stand-pat cut-off.
+    if (standPat >= beta) return LeafReturn(standPat, line);
+
+    // 3. Chains of checking evasions have no natural end here; at the end of the per-ply arrays
+    // the node stands pat rather than make another move.
+    if (standPat > alpha) alpha = standPat;
+    if (gamePly >= PlyCapacity - 1) return LeafReturn(standPat, line);
+    Move* list = nullptr;
+    uint8_t count = 0;
+    GenerateCaptures(&list, &count);
+
+    // 4. Nothing to try.
+    if (count == 0) return LeafReturn(standPat, line);
+
+    // 5. A node with moves to search.
+    ++intNodes;
+    ++quiesNodes;
+    ++nodes;
+    int16_t best = standPat;
+
+    // 6. Refutation move: kept at the head only while it beats standing pat.
+    Move refutationMove{};
+    bool haveRefutation = false;
+    if (tableSettings.ref && *line != nullptr) {
+        refutationMove = (*line)->move;
+        haveRefutation = true;
+        MakeMove(refutationMove);
+        const int16_t score = Negate(Quiescence(Negate(beta), Negate(alpha), &(*line)->next, -2, 0, 0, 0));
+        UnmakeMove();
+        if (score > standPat) {
+            best = score;
+            if (score >= beta) {
+                FreeMoveList(list);
+                return score;
+            }
+            if (score > alpha) alpha = score;
+        } else {
+            FreeLine(line);
+        }
+    } else {
+        FreeLine(line);
+    }
+
+    // 7. Best-first heap, as in the full-width search.
+    for (int i = count / 2 - 1; i >= 1; --i) {
+        SiftBest(list, static_cast<uint8_t>(i), static_cast<uint8_t>(count - 1));
+    }
+
+    // 8. Every move with the full window; a strictly better one replaces the whole line.
+    for (int last = count - 1; last >= 0; --last) {
+        if (last > 0) SiftBest(list, 0, static_cast<uint8_t>(last));
+        const Move candidate = list[0];
+        if (!(haveRefutation && SameMove(candidate, refutationMove))) {
+            PathMove* temporary = nullptr;
+            MakeMove(candidate);
+            const int16_t score = Negate(Quiescence(Negate(beta), Negate(alpha), &temporary, -2, 0, 0, 0));
+            UnmakeMove();
+            if (score > best) {
+                best = score;
+                FreeLine(line);
+                PathMove* head = NewPathMove();
+                char text[8];
+                FormatMove(candidate, text);
+                SetPathMove(head, candidate, text);
+                head->next = temporary;
+                *line = head;
+                if (score >= beta) {
+                    FreeMoveList(list);
+                    return score;
+                }
+                if (score > alpha) alpha = score;
+            } else {
+                FreePathMoves(temporary);
+            }
+        }
+        if (last > 0) list[0] = list[last];
+    }
+
+    // 9.
+    FreeMoveList(list);
+    return best;
+}
