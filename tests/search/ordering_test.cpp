@@ -1,0 +1,262 @@
+// Move ordering: the ranking rules, the root heapsort, the node's heap picking order and the
+// wrapping history counters.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "board/board.h"
+#include "board/movegen.h"
+#include "position/make_move.h"
+#include "search/ordering.h"
+#include "support/test_support.h"
+
+namespace {
+
+Square SquareOf(const char* text) { return MakeSquare(text[0] - 'a' + 1, text[1] - '0'); }
+
+// A move of the current position from coordinates ("d4e5", "b7c8n"), fields as the generators
+// fill them for ordinary moves, captures and promotions.
+Move MoveOf(const char* text) {
+    Move move{SquareOf(text), SquareOf(text + 2), 0, 0, 0};
+    move.captured = board[move.to];
+    if (move.captured != Empty) move.flags |= Capture;
+    if (text[4] != '\0') {
+        const PieceCode kinds[] = {Knight, Bishop, Rook, Queen};
+        const std::string letters = "nbrq";
+        move.promotion = static_cast<PieceCode>(kinds[letters.find(text[4])] | sideToMove);
+        move.flags |= Promotion;
+    }
+    return move;
+}
+
+auto Key(const Move& m) { return std::make_tuple(m.from, m.to, m.captured, m.promotion, m.flags); }
+
+std::vector<Move> Generated() {
+    Move* list = nullptr;
+    uint8_t count = 0;
+    GenerateMoves(&list, &count);
+    std::vector<Move> moves(list, list + count);
+    if (count > 0) FreeMoveList(list);
+    return moves;
+}
+
+// The picking loop of a search node: build, then sift entry 0, take it, fill it from the end.
+std::vector<Move> PickInNodeOrder(std::vector<Move> moves) {
+    std::vector<Move> picked;
+    const uint8_t count = static_cast<uint8_t>(moves.size());
+    for (int i = count / 2 - 1; i >= 1; --i) {
+        SiftBest(moves.data(), static_cast<uint8_t>(i), static_cast<uint8_t>(count - 1));
+    }
+    for (int last = count - 1; last >= 0; --last) {
+        if (last > 0) SiftBest(moves.data(), 0, static_cast<uint8_t>(last));
+        picked.push_back(moves[0]);
+        if (last > 0) moves[0] = moves[last];
+    }
+    return picked;
+}
+
+// White to move: recaptures on e5 by pawn, knight and queen; a pawn on b7 that promotes on b8 or
+// takes the rook on c8; a bishop that can take the queen on a4; quiet rook, knight, king moves.
+const char* const orderingFen = "2r3k1/1P6/8/4p3/q2P4/5N2/2B1Q3/4K2R w - - 0 1";
+const char* const kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+// ---- CompareMoves ----------------------------------------------------------------------------
+
+struct CompareCase {
+    const char* name;
+    const char* lastTo;  // square of the opponent's last move, or nullptr for none
+    const char* a;
+    const char* b;
+    int expected;  // sign of CompareMoves(a, b)
+    const char* credited = nullptr;  // a move whose history counter is raised first
+    Colour creditedSide = White;
+};
+
+const CompareCase compareCases[] = {
+    {"RecaptureBeforeQueenPromotion", "e5", "d4e5", "b7b8q", 1},
+    {"RecaptureBeforeTakingTheQueen", "e5", "f3e5", "c2a4", 1},
+    {"CheaperRecaptureFirst", "e5", "d4e5", "f3e5", 1},
+    {"CheaperRecaptureFirstWhateverTheHistory", "e5", "f3e5", "e2e5", 1, "e2e5"},
+    {"RecapturesIgnoreThePromotionPiece", "c8", "b7c8n", "b7c8q", 0},
+    {"PromotionBeforeTakingTheQueen", nullptr, "b7b8n", "c2a4", 1},
+    {"HigherPromotionFirst", nullptr, "b7b8q", "b7c8r", 1},
+    {"BiggerVictimAmongEqualPromotions", nullptr, "b7c8q", "b7b8q", 1},
+    {"VictimBeforeMover", nullptr, "e2e5", "c2a4", -1},
+    {"PawnBeforeKnight", nullptr, "d4d5", "f3g5", 1},
+    {"KnightBeforeRook", nullptr, "f3g5", "h1h4", 1},
+    {"KingLast", nullptr, "e1f1", "h1h2", -1},
+    {"KingLastWhateverTheHistory", nullptr, "e1f1", "h1h2", -1, "e1f1"},
+    {"HistoryOrdersTheSamePiece", nullptr, "h1h4", "h1h5", -1, "h1h5"},
+    {"OnlyTheMoversHistoryCounts", nullptr, "h1h4", "h1h5", 0, "h1h5", Black},
+    {"EqualQuietMoves", nullptr, "h1h4", "h1h5", 0},
+};
+
+class CompareMovesRule : public ::testing::TestWithParam<CompareCase> {};
+
+TEST_P(CompareMovesRule, RanksAsExpectedBothWays) {
+    const CompareCase& c = GetParam();
+    SetUpEngine(orderingFen);
+    ClearHistory();
+    lastToSquare = c.lastTo ? SquareOf(c.lastTo) : 0;
+    if (c.credited) RaiseHistory(c.creditedSide, MoveOf(c.credited), 6);
+
+    const Move a = MoveOf(c.a);
+    const Move b = MoveOf(c.b);
+    const int forward = CompareMoves(a, b);
+    const int backward = CompareMoves(b, a);
+    EXPECT_EQ((forward > 0) - (forward < 0), c.expected);
+    EXPECT_EQ((backward > 0) - (backward < 0), -c.expected);
+    ClearHistory();
+    lastToSquare = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CompareMovesRule, ::testing::ValuesIn(compareCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// ---- SortMoves and the node heap -------------------------------------------------------------
+
+// A middlegame with captures, a recapture square and some history, so every rule takes part.
+class OrderingOnKiwipete : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetUpEngine(kiwipete);
+        ClearHistory();
+        lastToSquare = SquareOf("e6");
+        RaiseHistory(White, MoveOf("a2a3"), 4);
+        RaiseHistory(White, MoveOf("g2g3"), 5);
+        RaiseHistory(White, MoveOf("c3b1"), 9);
+        RaiseHistory(White, MoveOf("e1f1"), 9);
+        moves = Generated();
+        ASSERT_GT(moves.size(), 40u);
+    }
+    void TearDown() override {
+        ClearHistory();
+        lastToSquare = 0;
+    }
+
+    static void ExpectSameMoves(std::vector<Move> a, std::vector<Move> b) {
+        auto byKey = [](const Move& x, const Move& y) { return Key(x) < Key(y); };
+        std::sort(a.begin(), a.end(), byKey);
+        std::sort(b.begin(), b.end(), byKey);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(SameMove(a[i], b[i]));
+    }
+
+    std::vector<Move> moves;
+};
+
+TEST_F(OrderingOnKiwipete, SortMovesRunsBestFirst) {
+    std::vector<Move> sorted = moves;
+    SortMoves(sorted.data(), static_cast<uint8_t>(sorted.size()));
+    ExpectSameMoves(sorted, moves);
+    for (size_t i = 0; i + 1 < sorted.size(); ++i) {
+        EXPECT_GE(CompareMoves(sorted[i], sorted[i + 1]), 0) << "at " << i;
+    }
+    // The recapture on e6 by the cheapest piece (the d5 pawn) leads.
+    EXPECT_TRUE(SameMove(sorted[0], MoveOf("d5e6")));
+}
+
+TEST_F(OrderingOnKiwipete, NodeHeapPicksEachMoveOnceBestFirst) {
+    const std::vector<Move> picked = PickInNodeOrder(moves);
+    ExpectSameMoves(picked, moves);
+    for (size_t i = 0; i < picked.size(); ++i) {
+        for (size_t j = i + 1; j < picked.size(); ++j) {
+            ASSERT_GE(CompareMoves(picked[i], picked[j]), 0) << i << " before " << j;
+        }
+    }
+}
+
+// Equal moves come out in the order the heap procedures give them, and the search's node counts
+// depend on it: a library sort would keep them as generated.
+class EqualMoves : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetUpEngine(orderingFen);
+        ClearHistory();
+        lastToSquare = 0;
+        for (const char* text : {"h1h2", "h1h3", "h1h4", "h1h5", "h1h6"}) moves.push_back(MoveOf(text));
+    }
+    void ExpectOrder(const std::vector<Move>& got, const std::vector<int>& order) {
+        ASSERT_EQ(got.size(), order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            EXPECT_TRUE(SameMove(got[i], moves[order[i]])) << "place " << i;
+        }
+    }
+    std::vector<Move> moves;
+};
+
+TEST_F(EqualMoves, SortMovesRotatesTheFirstToTheEnd) {
+    std::vector<Move> sorted = moves;
+    SortMoves(sorted.data(), static_cast<uint8_t>(sorted.size()));
+    ExpectOrder(sorted, {1, 2, 3, 4, 0});
+}
+
+TEST_F(EqualMoves, NodeHeapTakesTheFirstThenFromTheEnd) {
+    ExpectOrder(PickInNodeOrder(moves), {0, 4, 3, 2, 1});
+}
+
+TEST_F(EqualMoves, ShortListsSort) {
+    std::vector<Move> one = {moves[0]};
+    SortMoves(one.data(), 1);
+    EXPECT_TRUE(SameMove(one[0], moves[0]));
+
+    RaiseHistory(White, moves[1], 3);
+    for (std::vector<Move> two : {std::vector<Move>{moves[0], moves[1]},
+                                  std::vector<Move>{moves[1], moves[0]}}) {
+        SortMoves(two.data(), 2);
+        EXPECT_TRUE(SameMove(two[0], moves[1]));
+        EXPECT_TRUE(SameMove(two[1], moves[0]));
+    }
+    SortMoves(nullptr, 0);  // no moves, nothing touched
+    ClearHistory();
+}
+
+// ---- History counters ------------------------------------------------------------------------
+
+struct HistoryCase {
+    const char* name;
+    int depth;
+    int raises;
+    uint16_t expected;
+};
+
+const HistoryCase historyCases[] = {
+    {"DepthZeroAddsOne", 0, 1, 1},         {"DepthThree", 3, 1, 8},
+    {"DepthFourteen", 14, 2, 32768},       {"DepthFifteenAdds32768", 15, 1, 32768},
+    {"DepthFifteenWrapsAfterTwo", 15, 2, 0}, {"DepthFifteenThrice", 15, 3, 32768},
+    {"DepthSixteenAddsNothing", 16, 1, 0}, {"DepthThirtyAddsNothing", 30, 5, 0},
+};
+
+class HistoryRaise : public ::testing::TestWithParam<HistoryCase> {};
+
+TEST_P(HistoryRaise, AddsTwoToTheDepthInSixteenBits) {
+    const HistoryCase& c = GetParam();
+    ClearHistory();
+    const Move move{SquareOf("g1"), SquareOf("f3"), 0, 0, 0};
+    for (int i = 0; i < c.raises; ++i) RaiseHistory(White, move, c.depth);
+    EXPECT_EQ(historyTable[White][move.from][move.to], c.expected);
+    EXPECT_EQ(historyTable[Black][move.from][move.to], 0);
+    EXPECT_EQ(historyTable[White][move.to][move.from], 0);
+    ClearHistory();
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, HistoryRaise, ::testing::ValuesIn(historyCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(History, ClearEmptiesBothColours) {
+    for (Colour side : {Black, White}) {
+        RaiseHistory(side, Move{SquareOf("a1"), SquareOf("h8"), 0, 0, 0}, 5);
+        RaiseHistory(side, Move{SquareOf("e2"), SquareOf("e4"), 0, 0, DoublePush}, 1);
+    }
+    ClearHistory();
+    for (int side = 0; side < 2; ++side)
+        for (int from = 0; from < SquareSlots; ++from)
+            for (int to = 0; to < SquareSlots; ++to)
+                ASSERT_EQ(historyTable[side][from][to], 0) << side << " " << from << " " << to;
+}
+
+}  // namespace

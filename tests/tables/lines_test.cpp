@@ -1,0 +1,100 @@
+// Principal-variation lines: the horizon mark and its removal, and the node accounting that the
+// exit counters report.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/board.h"
+#include "support/test_support.h"
+#include "tables/lines.h"
+
+namespace {
+
+struct HorizonCase {
+    const char* name;
+    Move move;
+    const char* text;
+    const char* marked;
+};
+
+const HorizonCase horizonCases[] = {
+    {"PawnPush", {MakeSquare(5, 2), MakeSquare(5, 4), 0, 0, DoublePush}, " e2-e4 ", ". e2-e4"},
+    {"QueenPromotion", {MakeSquare(5, 7), MakeSquare(5, 8), 0, Queen | White, Promotion},
+     " e7-e8q", ". e7-e8"},
+    {"KnightPromotionCapture",
+     {MakeSquare(4, 2), MakeSquare(3, 1), Rook | White, Knight, Promotion | Capture}, " d2-c1n",
+     ". d2-c1"},
+    {"KingSideCastling", {MakeSquare(5, 1), MakeSquare(7, 1), 0, 0, CastleKingSide}, "  0-0  ",
+     ".  0-0 "},
+    {"QueenSideCastling", {MakeSquare(5, 8), MakeSquare(3, 8), 0, 0, CastleQueenSide}, " 0-0-0 ",
+     ". 0-0-0"},
+    {"Capture", {MakeSquare(6, 3), MakeSquare(5, 5), Pawn, 0, Capture}, " f3-e5 ", ". f3-e5"},
+};
+
+class HorizonMark : public ::testing::TestWithParam<HorizonCase> {};
+
+TEST_P(HorizonMark, MarkAndUnmarkRestoreTheText) {
+    const HorizonCase& c = GetParam();
+    SetUpEngine();
+    const uint16_t before = nrPathMoves;
+    PathMove* node = NewPathMove();
+    SetPathMove(node, c.move, c.text);
+
+    MarkHorizon(node);
+    EXPECT_STREQ(node->text, c.marked);
+    MarkHorizon(node);  // a line is marked once however often the horizon hands it back
+    EXPECT_STREQ(node->text, c.marked);
+    EXPECT_TRUE(SameMove(node->move, c.move));
+
+    UnmarkHorizon(node);
+    EXPECT_STREQ(node->text, c.text);
+    UnmarkHorizon(node);
+    EXPECT_STREQ(node->text, c.text);
+    EXPECT_TRUE(SameMove(node->move, c.move));
+
+    FreePathMoves(node);
+    EXPECT_EQ(nrPathMoves, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, HorizonMark, ::testing::ValuesIn(horizonCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(PathMoves, CountersFollowEveryNodeOfALine) {
+    SetUpEngine();
+    ASSERT_EQ(nrPathMoves, 0);
+
+    PathMove* line = nullptr;
+    FreePathMoves(line);  // the empty line
+    EXPECT_EQ(nrPathMoves, 0);
+
+    for (int i = 0; i < 4; ++i) {
+        PathMove* node = NewPathMove();
+        EXPECT_EQ(node->next, nullptr);
+        node->next = line;
+        line = node;
+    }
+    EXPECT_EQ(nrPathMoves, 4);
+
+    // Freeing the continuation behind the head, as a node does when a better move replaces it.
+    FreePathMoves(line->next);
+    line->next = nullptr;
+    EXPECT_EQ(nrPathMoves, 1);
+    FreePathMoves(line);
+    EXPECT_EQ(nrPathMoves, 0);
+}
+
+TEST(PathMoves, AllocationCountsArePrintedInOrder) {
+    SetUpEngine();
+    EXPECT_EQ(CaptureOutput([] { PrintAllocationCounts(); }),
+              "Allocated move lists: 0\nAllocated path moves: 0\n");
+
+    PathMove* node = NewPathMove();
+    nrMoveLists = 2;
+    EXPECT_EQ(CaptureOutput([] { PrintAllocationCounts(); }),
+              "Allocated move lists: 2\nAllocated path moves: 1\n");
+    nrMoveLists = 0;
+    FreePathMoves(node);
+}
+
+}  // namespace
