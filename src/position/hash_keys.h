@@ -35,7 +35,11 @@ extern HashKey castlingHashTable[2][2];    // [colour][0 king side, 1 queen side
 // of zeros, so no caller reads outside the tables.
 HashKey* GetHashTable(PieceCode piece, Colour colour);
 
-// Loads the keys from random.tab, or generates and writes them.
+// Loads the keys from random.tab, or generates and writes them. A file that is not exactly the
+// sixteen blocks (14,800 bytes), or whose keys fail the self-check (its lines are printed), is
+// not played with: fresh keys replace it, so the keys are sound on return. The file is written
+// to a temporary name and renamed over random.tab, so no reader ever sees a partial file; a
+// directory that cannot be written keeps the keys to this process, silently.
 void InitHashKeys();
 // Tests all 781 keys; prints one line per key that is zero or not unique. Returns the number of
 // lines printed.
