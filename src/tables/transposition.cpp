@@ -176,14 +176,16 @@ Move DecodeTableMove(uint32_t packedMove) {
     move.from = indexSquare[packedMove >> 26];
     move.to = indexSquare[(packedMove >> 20) & 63];
     move.flags = codeToKind[(packedMove >> 15) & 7];
-    move.promotion = (move.flags & Promotion)
-                         ? static_cast<PieceCode>(codeToPromotion[(packedMove >> 18) & 3] | sideToMove)
-                         : PieceCode(0);
-    if (move.flags & Capture) {
-        move.captured = (move.flags & EnPassant) ? static_cast<PieceCode>(Pawn | (sideToMove ^ White))
-                                                 : board[move.to];
-    } else {
-        move.captured = 0;
+    move.promotion = 0;
+    if (move.flags & Promotion) {
+        const PieceCode kind = codeToPromotion[(packedMove >> 18) & 3];
+        move.promotion = static_cast<PieceCode>(kind | sideToMove);
+    }
+    move.captured = 0;
+    if (move.flags & EnPassant) {
+        move.captured = static_cast<PieceCode>(Pawn | (sideToMove ^ White));  // the pawn passed by
+    } else if (move.flags & Capture) {
+        move.captured = board[move.to];
     }
     return move;
 }

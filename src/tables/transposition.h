@@ -30,11 +30,11 @@ constexpr uint8_t BoundUpper = 2;
 constexpr uint8_t BoundLower = 3;
 
 struct TtEntry {
-    uint32_t lock;          // bits 0-1 bound, 2-6 depth, nrTtBits-31 the high bits of key0
+    uint32_t lock;        // bits 0-1 bound, 2-6 depth, nrTtBits-31 the high bits of key0
     uint32_t key1;
-    uint32_t packedMove;    // 26-31 from, 20-25 to, 18-19 promotion code, 15-17 kind code, 0-14 value
+    uint32_t packedMove;  // 26-31 from, 20-25 to, 18-19 promotion, 15-17 kind, 0-14 value
     uint32_t subtreeNodes;
-    uint32_t stamp;         // low 8 bits of the root ply
+    uint32_t stamp;       // low 8 bits of the root ply (held at 255)
 };
 static_assert(sizeof(TtEntry) == 20);
 

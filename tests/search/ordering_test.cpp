@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -75,6 +76,7 @@ struct CompareCase {
     const char* credited = nullptr;  // a move whose history counter is raised first
     Colour creditedSide = White;
 };
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
 
 const CompareCase compareCases[] = {
     {"RecaptureBeforeQueenPromotion", "e5", "d4e5", "b7b8q", 1},
@@ -178,7 +180,9 @@ class EqualMoves : public ::testing::Test {
         SetUpEngine(orderingFen);
         ClearHistory();
         lastToSquare = 0;
-        for (const char* text : {"h1h2", "h1h3", "h1h4", "h1h5", "h1h6"}) moves.push_back(MoveOf(text));
+        for (const char* text : {"h1h2", "h1h3", "h1h4", "h1h5", "h1h6"}) {
+            moves.push_back(MoveOf(text));
+        }
     }
     void ExpectOrder(const std::vector<Move>& got, const std::vector<int>& order) {
         ASSERT_EQ(got.size(), order.size());
@@ -223,6 +227,7 @@ struct HistoryCase {
     int raises;
     uint16_t expected;
 };
+void PrintTo(const HistoryCase& c, std::ostream* os) { *os << c.name; }
 
 const HistoryCase historyCases[] = {
     {"DepthZeroAddsOne", 0, 1, 1},         {"DepthThree", 3, 1, 8},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "board/board.h"
@@ -17,6 +18,7 @@ struct HorizonCase {
     const char* text;
     const char* marked;
 };
+void PrintTo(const HorizonCase& c, std::ostream* os) { *os << c.name; }
 
 const HorizonCase horizonCases[] = {
     {"PawnPush", {MakeSquare(5, 2), MakeSquare(5, 4), 0, 0, DoublePush}, " e2-e4 ", ". e2-e4"},

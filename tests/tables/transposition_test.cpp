@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iterator>
 #include <set>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -60,6 +61,7 @@ struct WidthCase {
     int32_t requested;
     int allocatedBits;
 };
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
 
 const WidthCase widthCases[] = {
     {"Default", 0, 19},        {"Hash3", 16, 16},   {"Memory17", 18, 18},
@@ -242,6 +244,7 @@ struct MateCase {
     int16_t stored;
     int16_t probed;
 };
+void PrintTo(const MateCase& c, std::ostream* os) { *os << c.name; }
 
 const MateCase mateCases[] = {
     {"MateProbedDeeper", 0, 3, 5, 9990, 9988},
