@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""Protocol transcripts: runs the real engine binary on scripted standard input, in a fresh
+temporary directory, and compares its standard output byte for byte with the expected text.
+
+A case file holds one or more cases. Every line starts with a keyword; blank lines and lines
+starting with '#' are ignored.
+
+    case: <name>              starts a case
+    args: -hash-3 -hash-6     command-line arguments (optional)
+    random.tab: fixture       start with fixtures/fixed-random.tab as random.tab; "empty" starts
+                              with an empty file; "none" (the default) without one
+    exit: 0                   expected exit status (default 0; "any" skips the check)
+    timeout: 30               seconds before the run counts as hung (default 30)
+    in: <text>                one input line; a newline is added
+    in-noeol: <text>          input without a newline (input ending in the middle of a line)
+    out: <text>               one line of expected output; a newline is added
+    out-banner                the start-up text up to the first prompt (banner and notice)
+
+One blank after the colon is dropped; everything after it is literal, trailing blanks included.
+In and out texts understand the escapes \\r, \\t, \\0, \\xHH and \\\\, and input texts also
+{N*X}: X repeated N times (for over-long lines). In expected output {*} matches any run of
+characters other than a newline; keep it for fields that change from run to run (elapsed
+times, node rates).
+
+The order of in and out lines only serves the reader: the input is sent as a whole and the
+output compared as a whole.
+
+Usage: run_transcripts.py --binary build/zorvani [--case NAME] [--show] FILE...
+--show prints what the engine wrote, in out: lines, to help write a new case.
+"""
+
+import argparse
+import difflib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURE_RANDOM_TAB = os.path.join(HERE, "fixtures", "fixed-random.tab")
+
+BANNER_LINES = [
+    "",
+    "Zorvani chess engine v1.7wb XR",
+    "------------------------------",
+    "Written by Kelvorn, for Winboard and xboard",
+    "",
+    "--------",
+    "",
+    "This version of Zorvani is Winboard only!.",
+    "",
+    "It must be loaded into a Winboard compatible",
+    "",
+    "chess gui interface.",
+    "",
+    "Type 'quit' or 'exit' to terminate",
+    "",
+    "",
+]
+
+WILDCARD = "{*}"
+
+
+class CaseError(Exception):
+    pass
+
+
+class Case:
+    def __init__(self, name, path, line_number):
+        self.name = name
+        self.path = path
+        self.line_number = line_number
+        self.args = []
+        self.random_tab = "none"
+        self.exit_status = 0
+        self.timeout = 30.0
+        self.stdin = []  # byte strings
+        self.stdout = []  # expected output lines (text with wildcards, no newline)
+
+
+def decode_escapes(text, allow_repeat):
+    """Turns the escapes of a case line into the characters they stand for."""
+    out = []
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            e = text[i + 1]
+            if e == "r":
+                out.append("\r")
+            elif e == "t":
+                out.append("\t")
+            elif e == "0":
+                out.append("\0")
+            elif e == "\\":
+                out.append("\\")
+            elif e == "x" and re.fullmatch(r"[0-9a-fA-F]{2}", text[i + 2:i + 4]):
+                out.append(chr(int(text[i + 2:i + 4], 16)))
+                i += 4
+                continue
+            else:
+                raise CaseError("unknown escape \\%s" % e)
+            i += 2
+            continue
+        if allow_repeat and c == "{":
+            m = re.match(r"\{(\d+)\*([^}]+)\}", text[i:])
+            if m:
+                out.append(decode_escapes(m.group(2), False) * int(m.group(1)))
+                i += m.end()
+                continue
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def parse_file(path):
+    cases = []
+    current = None
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    for number, raw in enumerate(lines, 1):
+        line = raw
+        if line.strip() == "" or line.startswith("#"):
+            continue
+        if line == "out-banner":
+            keyword, value = "out-banner", ""
+        else:
+            m = re.match(r"([a-z.-]+):( ?)(.*)$", line, re.S)
+            if not m:
+                raise CaseError("%s:%d: no keyword: %r" % (path, number, line))
+            keyword, value = m.group(1), m.group(3)
+        if keyword == "case":
+            current = Case(value.strip(), path, number)
+            cases.append(current)
+            continue
+        if current is None:
+            raise CaseError("%s:%d: %s before the first case:" % (path, number, keyword))
+        try:
+            if keyword == "args":
+                current.args = value.split()
+            elif keyword == "random.tab":
+                if value.strip() not in ("fixture", "empty", "none"):
+                    raise CaseError("random.tab must be fixture, empty or none")
+                current.random_tab = value.strip()
+            elif keyword == "exit":
+                current.exit_status = None if value.strip() == "any" else int(value)
+            elif keyword == "timeout":
+                current.timeout = float(value)
+            elif keyword == "in":
+                current.stdin.append(decode_escapes(value, True) + "\n")
+            elif keyword == "in-noeol":
+                current.stdin.append(decode_escapes(value, True))
+            elif keyword == "out":
+                current.stdout.append(decode_escapes(value, False))
+            elif keyword == "out-banner":
+                current.stdout.extend(BANNER_LINES)
+            else:
+                raise CaseError("unknown keyword %r" % keyword)
+        except (CaseError, ValueError) as error:
+            raise CaseError("%s:%d: %s" % (path, number, error))
+    return cases
+
+
+def expected_pattern(lines):
+    text = "".join(line + "\n" for line in lines)
+    parts = [re.escape(part) for part in text.split(WILDCARD)]
+    return re.compile("[^\n]*".join(parts), re.S)
+
+
+def show_line(text):
+    """The case-file form of one output line (escapes for what an editor would hide)."""
+    text = text.replace("\\", "\\\\").replace("\r", "\\r").replace("\t", "\\t").replace("\0", "\\0")
+    return re.sub(r"[\x01-\x08\x0b-\x1f\x7f-\xff]", lambda m: "\\x%02x" % ord(m.group()), text)
+
+
+def run_case(case, binary, show):
+    directory = tempfile.mkdtemp(prefix="zorvani-transcript-")
+    try:
+        if case.random_tab == "fixture":
+            shutil.copyfile(FIXTURE_RANDOM_TAB, os.path.join(directory, "random.tab"))
+        elif case.random_tab == "empty":
+            open(os.path.join(directory, "random.tab"), "wb").close()
+        stdin = "".join(case.stdin).encode("latin-1")
+        try:
+            result = subprocess.run([binary] + case.args, input=stdin, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, cwd=directory, timeout=case.timeout)
+        except subprocess.TimeoutExpired:
+            return ["hung: no exit within %g s" % case.timeout]
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+    actual = result.stdout.decode("latin-1")
+    problems = []
+    if show:
+        lines = actual.split("\n")
+        if lines and lines[-1] == "":
+            lines.pop()
+        print("case: %s" % case.name)
+        for line in lines:
+            print("out: " + show_line(line) if line else "out:")
+    if not expected_pattern(case.stdout).fullmatch(actual):
+        expected_lines = [show_line(line) + "$" for line in case.stdout]
+        actual_lines = [show_line(line) + "$" for line in actual.split("\n")]
+        if actual.endswith("\n"):
+            actual_lines.pop()
+        else:
+            actual_lines[-1] = actual_lines[-1][:-1] + "  (no newline at the end)"
+        diff = difflib.unified_diff(expected_lines, actual_lines, "expected", "actual", lineterm="", n=3)
+        problems.append("output differs (lines end at $; {*} is a wildcard):\n" + "\n".join(diff))
+    if case.exit_status is not None and result.returncode != case.exit_status:
+        problems.append("exit status %d, expected %d" % (result.returncode, case.exit_status))
+    if result.stderr:
+        problems.append("standard error:\n" + result.stderr.decode("latin-1"))
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Runs protocol transcripts against the engine.")
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--case", help="run only the case with this name")
+    parser.add_argument("--show", action="store_true", help="print the actual output")
+    parser.add_argument("files", nargs="+")
+    options = parser.parse_args()
+
+    failures = 0
+    count = 0
+    for path in options.files:
+        try:
+            cases = parse_file(path)
+        except CaseError as error:
+            print("bad case file: %s" % error)
+            return 2
+        for case in cases:
+            if options.case and case.name != options.case:
+                continue
+            count += 1
+            problems = run_case(case, os.path.abspath(options.binary), options.show)
+            where = "%s:%d" % (os.path.basename(case.path), case.line_number)
+            if problems:
+                failures += 1
+                print("FAIL %s (%s)" % (case.name, where))
+                for problem in problems:
+                    print(problem)
+            else:
+                print("ok   %s (%s)" % (case.name, where))
+    if count == 0:
+        print("no case ran")
+        return 2
+    print("%d of %d cases passed" % (count - failures, count))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
