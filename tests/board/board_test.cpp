@@ -1,0 +1,115 @@
+// The board reset, the start position's lists and the move-list accounting and fatal ends.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/movegen.h"
+#include "board/test_moves.h"
+#include "eval/eval_tables.h"
+#include "eval/setup.h"
+#include "position/make_move.h"
+#include "search/ordering.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(ClearBoard, ResetsEveryFigureOfAGameInProgress) {
+    SetUpEngine();
+    // Leave traces everywhere: moves with a capture, history credit, a non-zero key.
+    for (const char* name : {"e2e4", "d7d5", "e4d5"}) {
+        const std::vector<Move> moves = AllMoves();
+        const Move* m = FindMove(moves, name);
+        ASSERT_NE(m, nullptr) << name;
+        MakeMove(*m);
+    }
+    historyTable[White][Sq("e2")][Sq("e4")] = 77;
+
+    const std::string output = CaptureOutput(ClearBoard);
+
+    EXPECT_EQ(output, "\n");
+    for (int s = 0; s < BoardCells; s++) {
+        const bool playing = s >= 33 && s <= 152 && (s & 15) >= 1 && (s & 15) <= 8;
+        ASSERT_EQ(board[s], playing ? Empty : OffBoard) << s;
+    }
+    EXPECT_EQ(sideToMove, White);
+    EXPECT_EQ(pieceCount[White], 0);
+    EXPECT_EQ(pieceCount[Black], 0);
+    EXPECT_EQ(kingSquare[White], 0);
+    EXPECT_EQ(kingSquare[Black], 0);
+    EXPECT_EQ(gamePly, 0);
+    EXPECT_EQ(gameMovesCount, 0);
+    EXPECT_EQ(epSquare[0], NoEpSquare);
+    EXPECT_EQ(castlingRights[0], 0);
+    EXPECT_EQ(materialSum[White], 0u);
+    EXPECT_EQ(materialSum[Black], 0u);
+    EXPECT_EQ(placementSum[White], 0);
+    EXPECT_EQ(placementSum[Black], 0);
+    EXPECT_EQ(keyHistory[0].key0, 0u);
+    EXPECT_EQ(keyHistory[0].key1, 0u);
+    EXPECT_EQ(lastIrreversible[0], 0);
+    EXPECT_EQ(lastToSquare, 0);
+    const uint16_t* history = &historyTable[0][0][0];
+    EXPECT_TRUE(std::all_of(history, history + sizeof historyTable / sizeof *history,
+                            [](uint16_t v) { return v == 0; }));
+}
+
+TEST(StartPosition, PieceListsFollowTheSetUpOrder) {
+    SetUpEngine();
+    EXPECT_EQ(pieceCount[White], 16);
+    EXPECT_EQ(pieceCount[Black], 16);
+    EXPECT_EQ(kingSquare[White], 37);
+    EXPECT_EQ(kingSquare[Black], 149);
+    EXPECT_EQ(pieceIndex[Sq("a1")], 4);
+    EXPECT_EQ(pieceIndex[Sq("e8")], 7);
+    EXPECT_EQ(pieceIndex[Sq("h7")], 15);
+    EXPECT_EQ(castlingRights[0], 15);
+    EXPECT_EQ(epSquare[0], NoEpSquare);
+}
+
+TEST(MoveLists, AllocationIsCountedAndReleased) {
+    SetUpEngine();
+    const uint16_t before = nrMoveLists;
+    Move* a = AllocateMoveList(1);
+    Move* b = AllocateMoveList(218);
+    EXPECT_EQ(nrMoveLists, before + 2);
+    b[217] = Move{33, 34, 0, 0, 0};  // the whole block is usable
+    FreeMoveList(a);
+    FreeMoveList(b);
+    EXPECT_EQ(nrMoveLists, before);
+}
+
+// Two moves that differ only in the promotion piece are different moves.
+TEST(MoveLists, SameMoveComparesAllFiveFields) {
+    const Move queen{Sq("e7"), Sq("e8"), 0, Queen | White, Promotion};
+    Move knight = queen;
+    knight.promotion = Knight | White;
+    EXPECT_TRUE(SameMove(queen, queen));
+    EXPECT_FALSE(SameMove(queen, knight));
+    Move capture = queen;
+    capture.captured = Rook;
+    EXPECT_FALSE(SameMove(queen, capture));
+}
+
+TEST(FatalEnd, AbortProcessEndsWithStatusOne) {
+    EXPECT_EXIT(AbortProcess(), ::testing::ExitedWithCode(1), "");
+}
+
+// Legal play never gives three checkers; every generator stops the program when it sees them.
+// (The message goes to standard output; the death test reads standard error, so it is joined.)
+void ThreeCheckers() {
+    SetUpEngine("4r2k/8/8/8/8/3n4/8/4K3 w - - 0 1");
+    CaptureOutput([] { AddPiece(Pawn, Sq("f2")); });
+}
+
+TEST(FatalEnd, ThreeCheckersStopEveryGenerator) {
+    ThreeCheckers();
+    EXPECT_EXIT((dup2(2, 1), AllMoves()), ::testing::ExitedWithCode(1), "ERROR: 3 times in check\n");
+    EXPECT_EXIT((dup2(2, 1), NoLegalMove()), ::testing::ExitedWithCode(1), "ERROR: 3 times in check\n");
+    EXPECT_EXIT((dup2(2, 1), FindPinsAndChecks(), QuiescenceMoves()), ::testing::ExitedWithCode(1),
+                "ERROR: 3 times in check\n");
+}
+
+}  // namespace
