@@ -33,7 +33,11 @@ double searchStartTime = 0.0;
 
 namespace {
 
+#ifdef ZORVANI_FUZZ_BUILD
+constexpr int8_t DeepestIteration = 2;  // fuzzing wants many short runs, not deep searches
+#else
 constexpr int8_t DeepestIteration = 30;
+#endif
 
 int16_t Negate(int16_t score) { return static_cast<int16_t>(-score); }
 
