@@ -15,10 +15,12 @@ starting with '#' are ignored.
     in-noeol: <text>          input without a newline (input ending in the middle of a line)
     out: <text>               one line of expected output; a newline is added
     out-banner                the start-up text up to the first prompt (banner and notice)
+    out-table-settings: 19    the 22 lines "new" prints about the transposition table, for a
+                              table of 2^19 entries
 
 One blank after the colon is dropped; everything after it is literal, trailing blanks included.
-In and out texts understand the escapes \\r, \\t, \\0, \\xHH and \\\\, and input texts also
-{N*X}: X repeated N times (for over-long lines). In expected output {*} matches any run of
+In and out texts understand the escapes \\r, \\t, \\0, \\xHH and \\\\, and {N*X} for X repeated
+N times (for over-long lines). In expected output {*} matches any run of
 characters other than a newline; keep it for fields that change from run to run (elapsed
 times, node rates).
 
@@ -61,6 +63,34 @@ BANNER_LINES = [
 ]
 
 WILDCARD = "{*}"
+
+
+def table_settings_lines(bits):
+    entries = 2 ** bits
+    return [
+        "Choosing default transpo 1",
+        "Choosing default ref 1",
+        "Choosing default nrTtBits %d" % bits,
+        "Choosing default twoLevelTable 1",
+        "Choosing default ttValue 1",
+        "Choosing default ttMove 1",
+        "Choosing default timeStamp 1",
+        "Choosing default useFlag 1",
+        "",
+        "Settings",
+        "--------",
+        "Refutation table   : True",
+        "Transposition table: True",
+        "",
+        "Clearing entries with age 361 ply",
+        "Keepmethod   : New",
+        "TwoLevelTable: True",
+        "UseTtValue   : True",
+        "UseTtMove    : True",
+        "useFlag      : True",
+        "timeStamp    : True",
+        "Initializing transposition table (%d entries * 20) --> %d bytes" % (entries, entries * 20),
+    ]
 
 
 class CaseError(Exception):
@@ -153,9 +183,11 @@ def parse_file(path):
             elif keyword == "in-noeol":
                 current.stdin.append(decode_escapes(value, True))
             elif keyword == "out":
-                current.stdout.append(decode_escapes(value, False))
+                current.stdout.append(decode_escapes(value, True))
             elif keyword == "out-banner":
                 current.stdout.extend(BANNER_LINES)
+            elif keyword == "out-table-settings":
+                current.stdout.extend(table_settings_lines(int(value)))
             else:
                 raise CaseError("unknown keyword %r" % keyword)
         except (CaseError, ValueError) as error:
