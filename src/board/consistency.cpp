@@ -15,6 +15,7 @@ namespace {
 bool baselineSet = false;
 uint16_t baselinePly;
 Colour baselineSide;
+HashKey baselineKey;  // tells the baseline's game from a later set-up
 uint32_t baselineMaterial[2];
 int16_t baselinePlacement[2];
 
@@ -139,7 +140,8 @@ bool RightsAndEpAgree(std::string* why) {
 }
 
 bool SumsAgree(std::string* why) {
-    if (!baselineSet || gamePly < baselinePly) return true;
+    if (!baselineSet || gamePly < baselinePly || !SameKey(keyHistory[baselinePly], baselineKey))
+        return true;
     int16_t expected[2] = {baselinePlacement[Black], baselinePlacement[White]};
     for (int i = baselinePly; i < gamePly; i++) {
         const Colour mover = ((i - baselinePly) & 1) ? (baselineSide == White ? Black : White) : baselineSide;
@@ -281,6 +283,7 @@ void SetConsistencyBaseline() {
     baselineSet = true;
     baselinePly = gamePly;
     baselineSide = sideToMove;
+    baselineKey = keyHistory[gamePly];
     for (Colour c = 0; c < 2; c++) {
         baselineMaterial[c] = materialSum[c] - RecountMaterial(c);
         baselinePlacement[c] = static_cast<int16_t>(placementSum[c] - RecountPlacement(c));

@@ -33,7 +33,8 @@ bool SnapshotMatches(const PositionSnapshot& snapshot, std::string* why);
 
 // Records how far the incremental material and placement sums stand from a recount in the
 // current position. Call it after every set-up: the set-up builds the material sum but leaves
-// the placement sum to the next search's recount.
+// the placement sum to the next search's recount. Without a baseline for the current game the
+// sums are not compared.
 void SetConsistencyBaseline();
 
 // Checks the current position: board and border, piece lists, pieceIndex and kingSquare, the

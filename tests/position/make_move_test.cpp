@@ -1,0 +1,313 @@
+// MakeMove and UnmakeMove: every incremental figure, the game record and the piece lists.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/consistency.h"
+#include "board/movegen.h"
+#include "board/test_moves.h"
+#include "eval/eval_tables.h"
+#include "position/hash_keys.h"
+#include "position/make_move.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+// A position with real placement tables, so the sums have something to move.
+void SetUpWithTables(const char* fen) {
+    SetUpEngine(fen);
+    CaptureOutput(BuildEvalTables);
+    SetConsistencyBaseline();
+}
+
+// Plays the legal move with this coordinate name; the test fails when there is none.
+Move Play(const char* name) {
+    const std::vector<Move> moves = AllMoves();
+    const Move* m = FindMove(moves, name);
+    EXPECT_NE(m, nullptr) << name << " is not legal here";
+    if (m == nullptr) return Move{};
+    const Move move = *m;
+    MakeMove(move);
+    return move;
+}
+
+void ExpectConsistent() {
+    std::string why;
+    EXPECT_TRUE(PositionIsConsistent(&why)) << why;
+}
+
+// Every root move of positions rich in special moves is taken back exactly.
+TEST(MakeUnmake, TakebackRestoresEverythingForEveryRootMove) {
+    for (const char* fen : {kiwipete, "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                            "4k3/8/8/2PpP3/4K3/8/8/8 w - d6 0 1", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"}) {
+        SCOPED_TRACE(fen);
+        SetUpWithTables(fen);
+        for (const Move& m : AllMoves()) {
+            SCOPED_TRACE(Coord(m));
+            PositionSnapshot before;
+            TakeSnapshot(&before);
+            MakeMove(m);
+            ExpectConsistent();
+            UnmakeMove();
+            std::string why;
+            EXPECT_TRUE(SnapshotMatches(before, &why)) << why;
+        }
+    }
+}
+
+TEST(MakeUnmake, CaptureFillsTheHoleWithTheLastEntryAndTakebackAppends) {
+    SetUpWithTables(nullptr);  // lists in set-up order: knights, bishops, rooks, queen, king, pawns a to h
+    Play("e2e4");
+    Play("d7d5");
+    const uint8_t victimIndex = pieceIndex[Sq("d5")];
+    const PieceEntry last = pieceList[Black][pieceCount[Black] - 1];
+    ASSERT_LT(victimIndex, pieceCount[Black] - 1);
+    Play("e4d5");
+    EXPECT_EQ(pieceCount[Black], 15);
+    EXPECT_EQ(pieceList[Black][victimIndex].square, last.square);
+    EXPECT_EQ(pieceList[Black][victimIndex].piece, last.piece);
+    EXPECT_EQ(pieceIndex[last.square], victimIndex);
+    UnmakeMove();
+    EXPECT_EQ(pieceCount[Black], 16);
+    EXPECT_EQ(pieceList[Black][15].square, Sq("d5"));
+    EXPECT_EQ(pieceList[Black][15].piece, Pawn);
+    EXPECT_EQ(pieceIndex[Sq("d5")], 15);
+    ExpectConsistent();
+}
+
+TEST(MakeUnmake, OrdinaryCaptureMarksTheVictimDownBy15) {
+    SetUpWithTables("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
+    const int16_t victimBefore = placementSum[Black];
+    const int16_t moverBefore = placementSum[White];
+    const uint32_t materialBefore = materialSum[Black];
+    Play("e4d5");
+    EXPECT_EQ(placementSum[Black], static_cast<int16_t>(victimBefore - pawnEvalTable[Black][Sq("d5")] - 15));
+    EXPECT_EQ(placementSum[White], static_cast<int16_t>(moverBefore + pawnEvalTable[White][Sq("d5")] -
+                                                        pawnEvalTable[White][Sq("e4")]));
+    EXPECT_EQ(materialSum[Black], materialBefore - pieceValue[Pawn]);
+    UnmakeMove();
+    EXPECT_EQ(placementSum[Black], victimBefore);
+    EXPECT_EQ(placementSum[White], moverBefore);
+    EXPECT_EQ(materialSum[Black], materialBefore);
+}
+
+TEST(MakeUnmake, EnPassantTakesTheTableValueOnly) {
+    SetUpWithTables("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
+    const int16_t victimBefore = placementSum[Black];
+    Play("e5d6");
+    EXPECT_EQ(board[Sq("d5")], Empty);
+    EXPECT_EQ(board[Sq("d6")], Pawn | White);
+    EXPECT_EQ(placementSum[Black], static_cast<int16_t>(victimBefore - pawnEvalTable[Black][Sq("d5")]));
+    ExpectConsistent();
+    UnmakeMove();
+    EXPECT_EQ(placementSum[Black], victimBefore);
+    EXPECT_EQ(board[Sq("d5")], Pawn);
+    EXPECT_EQ(board[Sq("d6")], Empty);
+}
+
+// Black captures en passant downwards: the victim stands above the target square.
+TEST(MakeUnmake, BlackEnPassantRemovesThePawnAboveTheTarget) {
+    SetUpWithTables("4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1");
+    Play("e4d3");
+    EXPECT_EQ(board[Sq("d4")], Empty);
+    EXPECT_EQ(board[Sq("d3")], Pawn);
+    EXPECT_EQ(pieceCount[White], 1);
+    ExpectConsistent();
+}
+
+struct CastlingCase {
+    const char* name;
+    const char* fen;
+    const char* castling;
+    const char* rookFrom;
+    const char* rookTo;
+};
+
+const CastlingCase castlingCases[] = {
+    {"WhiteKingSide", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "h1", "f1"},
+    {"WhiteQueenSide", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", "a1", "d1"},
+    {"BlackKingSide", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8g8", "h8", "f8"},
+    {"BlackQueenSide", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", "a8", "d8"},
+};
+
+class Castles : public ::testing::TestWithParam<CastlingCase> {};
+
+// Castling moves the rook too, credits the side with 80 on top of the rook's table change and
+// ends both of its rights; the takeback removes the credit again.
+TEST_P(Castles, RookMovesTooAndTheSideGains80) {
+    const CastlingCase& c = GetParam();
+    SetUpWithTables(c.fen);
+    const Colour side = sideToMove;
+    const int16_t before = placementSum[side];
+    const Square from = Sq(c.castling), to = Sq(c.castling + 2);
+    const Square rookFrom = Sq(c.rookFrom), rookTo = Sq(c.rookTo);
+    const int16_t expected = static_cast<int16_t>(
+        before + kingEvalTable[side][to] - kingEvalTable[side][from] + rookEvalTable[side][rookTo] -
+        rookEvalTable[side][rookFrom] + 80);
+    Play(c.castling);
+    EXPECT_EQ(placementSum[side], expected);
+    EXPECT_EQ(board[rookTo], Rook | side);
+    EXPECT_EQ(board[rookFrom], Empty);
+    EXPECT_EQ(kingSquare[side], to);
+    const uint8_t own = side == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide;
+    EXPECT_EQ(castlingRights[gamePly] & own, 0);
+    EXPECT_EQ(castlingRights[gamePly] | own, 15);
+    ExpectConsistent();
+    UnmakeMove();
+    EXPECT_EQ(placementSum[side], before);
+    EXPECT_EQ(board[rookFrom], Rook | side);
+    EXPECT_EQ(kingSquare[side], from);
+    ExpectConsistent();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Castles, ::testing::ValuesIn(castlingCases),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+// A move onto or from a corner ends that corner's right, its key going out exactly once; a later
+// move there changes nothing.
+TEST(MakeUnmake, CornerMovesEndCastlingRightsOnce) {
+    SetUpWithTables("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    const HashKey start = keyHistory[gamePly];
+    Play("h1h8");  // leaves h1 and takes on h8: both king-side rights go
+    EXPECT_EQ(castlingRights[gamePly], WhiteQueenSide | BlackQueenSide);
+    HashKey expected = start;
+    XorKey(expected, rookHashTable[White][Sq("h1")]);
+    XorKey(expected, rookHashTable[White][Sq("h8")]);
+    XorKey(expected, rookHashTable[Black][Sq("h8")]);
+    XorKey(expected, castlingHashTable[White][0]);
+    XorKey(expected, castlingHashTable[Black][0]);
+    XorKey(expected, movedHash);
+    EXPECT_TRUE(SameKey(keyHistory[gamePly], expected));
+    Play("e8e7");  // out of the rook's check: a king move ends the other black right
+    EXPECT_EQ(castlingRights[gamePly], WhiteQueenSide);
+    Play("h8h1");  // leaves h8 and lands on h1 again: no right left to clear there
+    EXPECT_EQ(castlingRights[gamePly], WhiteQueenSide);
+    ExpectConsistent();
+    Play("a8a1");  // takes the rook on a1: the last right goes
+    EXPECT_EQ(castlingRights[gamePly], 0);
+    ExpectConsistent();
+}
+
+// e2-e4 sets e3 as the en-passant square though no pawn can take; e7-e5 puts its own file key
+// in and takes the old one out in the same move; the next quiet move removes it.
+TEST(MakeUnmake, EnPassantKeyGoesInAndOut) {
+    SetUpWithTables(nullptr);
+    const HashKey k0 = keyHistory[0];
+    Play("e2e4");
+    EXPECT_EQ(epSquare[gamePly], 69);
+    HashKey expected = k0;
+    XorKey(expected, pawnHashTable[White][Sq("e2")]);
+    XorKey(expected, pawnHashTable[White][Sq("e4")]);
+    XorKey(expected, enPassantHashTable[5]);
+    XorKey(expected, movedHash);
+    EXPECT_TRUE(SameKey(keyHistory[gamePly], expected));
+    Play("e7e5");
+    EXPECT_EQ(epSquare[gamePly], Sq("e6"));
+    XorKey(expected, pawnHashTable[Black][Sq("e7")]);
+    XorKey(expected, pawnHashTable[Black][Sq("e5")]);
+    XorKey(expected, movedHash);  // the e-file key went in and out: one copy remains
+    EXPECT_TRUE(SameKey(keyHistory[gamePly], expected));
+    Play("g1f3");
+    EXPECT_EQ(epSquare[gamePly], NoEpSquare);
+    XorKey(expected, knightHashTable[White][Sq("g1")]);
+    XorKey(expected, knightHashTable[White][Sq("f3")]);
+    XorKey(expected, enPassantHashTable[5]);
+    XorKey(expected, movedHash);
+    EXPECT_TRUE(SameKey(keyHistory[gamePly], expected));
+    ExpectConsistent();
+    UnmakeMove();
+    UnmakeMove();
+    UnmakeMove();
+    EXPECT_TRUE(SameKey(keyHistory[gamePly], k0));
+}
+
+TEST(MakeUnmake, PromotionWithCaptureRemovesTheVictimThenSwapsThePawn) {
+    SetUpWithTables("3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1");
+    const uint8_t index = pieceIndex[Sq("e7")];
+    const uint32_t white = materialSum[White], black = materialSum[Black];
+    const int16_t placement = placementSum[White];
+    Play("e7d8n");
+    EXPECT_EQ(board[Sq("d8")], Knight | White);
+    EXPECT_EQ(board[Sq("e7")], Empty);
+    EXPECT_EQ(pieceList[White][index].piece, Knight | White);
+    EXPECT_EQ(pieceList[White][index].square, Sq("d8"));
+    EXPECT_EQ(materialSum[White], white + pieceValue[Knight] - pieceValue[Pawn]);
+    EXPECT_EQ(materialSum[Black], black - pieceValue[Rook]);
+    EXPECT_EQ(placementSum[White], static_cast<int16_t>(placement + knightEvalTable[White][Sq("d8")] -
+                                                        pawnEvalTable[White][Sq("e7")]));
+    ExpectConsistent();
+    UnmakeMove();
+    EXPECT_EQ(board[Sq("e7")], Pawn | White);
+    EXPECT_EQ(board[Sq("d8")], Rook);
+    EXPECT_EQ(pieceList[White][index].piece, Pawn | White);
+    EXPECT_EQ(materialSum[White], white);
+    EXPECT_EQ(placementSum[White], placement);
+    ExpectConsistent();
+}
+
+TEST(MakeUnmake, IrreversiblePlyAndLastToSquare) {
+    SetUpWithTables(nullptr);
+    Play("g1f3");
+    EXPECT_EQ(lastIrreversible[gamePly], 0);
+    EXPECT_EQ(lastToSquare, Sq("f3"));
+    Play("e7e5");
+    EXPECT_EQ(lastIrreversible[gamePly], 2);  // a pawn move
+    Play("f3e5");
+    EXPECT_EQ(lastIrreversible[gamePly], 3);  // a capture
+    Play("b8c6");
+    EXPECT_EQ(lastIrreversible[gamePly], 3);  // carried
+    UnmakeMove();
+    EXPECT_EQ(lastToSquare, Sq("e5"));
+    UnmakeMove();
+    UnmakeMove();
+    UnmakeMove();
+    EXPECT_EQ(lastToSquare, 0);
+    EXPECT_EQ(gamePly, 0);
+}
+
+// Replaying the move recorded at a ply keeps its text and the record's length; another move
+// rewrites the text and cuts the record to the new ply.
+TEST(GameRecord, SameMoveAtTheSamePlyReusesTheRecord) {
+    SetUpWithTables(nullptr);
+    const Move first = Play("e2e4");
+    Play("e7e5");
+    Play("g1f3");
+    EXPECT_EQ(gameMovesCount, 3);
+    EXPECT_STREQ(gameMoveText[0], " e2-e4 ");
+    UnmakeMove();
+    UnmakeMove();
+    UnmakeMove();
+    memcpy(gameMoveText[0], "marker", 7);
+    MakeMove(first);
+    EXPECT_STREQ(gameMoveText[0], "marker");
+    EXPECT_EQ(gameMovesCount, 3);
+    EXPECT_EQ(gamePly, 1);
+    EXPECT_EQ(lastToSquare, Sq("e4"));
+    Play("c7c5");
+    EXPECT_STREQ(gameMoveText[1], " c7-c5 ");
+    EXPECT_EQ(gameMovesCount, 2);
+    EXPECT_EQ(Coord(gameMoves[1]), "c7c5");
+}
+
+// The engine's castling reads "  0-0  ", the opponent's as the king's move. A replay after the
+// engine changed sides must keep the text recorded when the move was first played.
+TEST(GameRecord, ReplayKeepsTheTextFormattedFirst) {
+    SetUpWithTables("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    engineSide = White;
+    const Move castling = Play("e1g1");
+    EXPECT_STREQ(gameMoveText[0], "  0-0  ");
+    UnmakeMove();
+    engineSide = Black;
+    MakeMove(castling);
+    EXPECT_STREQ(gameMoveText[0], "  0-0  ");
+    UnmakeMove();
+    Play("e1c1");
+    EXPECT_STREQ(gameMoveText[0], " e1-c1 ");
+    EXPECT_EQ(gameMovesCount, 1);
+}
+
+}  // namespace
