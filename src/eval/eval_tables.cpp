@@ -118,7 +118,7 @@ int16_t kingEvalScaled[SquareSlots];
 // outside the tables. Nobody writes through it.
 static int16_t noPlacement[SquareSlots];
 
-int16_t *GetEvalTable(PieceCode piece, Colour colour) {
+int16_t* GetEvalTable(PieceCode piece, Colour colour) {
     if (piece & Pawn) return pawnEvalTable[colour];
     if (piece & Knight) return knightEvalTable[colour];
     if (piece & Bishop) return bishopEvalTable[colour];
@@ -165,7 +165,7 @@ void BuildEvalTables() {
 static int16_t PlacementOf(Colour colour) {
     int16_t sum = 0;
     for (int i = 0; i < pieceCount[colour]; ++i) {
-        const PieceEntry &entry = pieceList[colour][i];
+        const PieceEntry& entry = pieceList[colour][i];
         sum = static_cast<int16_t>(sum + GetEvalTable(entry.piece, colour)[entry.square]);
     }
     return sum;

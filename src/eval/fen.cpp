@@ -20,21 +20,21 @@ struct ParsedFen {
     Square ep;
 };
 
-bool Fail(std::string *error, const std::string &text) {
+bool Fail(std::string* error, const std::string& text) {
     if (error != nullptr) *error = text;
     return false;
 }
 
 PieceCode PieceFromLetter(char letter) {
-    const char *letters = "pnbrqk";
-    const char *kind = strchr(letters, tolower(static_cast<unsigned char>(letter)));
+    const char* letters = "pnbrqk";
+    const char* kind = strchr(letters, tolower(static_cast<unsigned char>(letter)));
     if (letter == '\0' || kind == nullptr) return Empty;
     const PieceCode code = static_cast<PieceCode>(Pawn << (kind - letters));
     return isupper(static_cast<unsigned char>(letter)) ? static_cast<PieceCode>(code | White)
                                                        : code;
 }
 
-bool ParsePlacement(const std::string &text, PieceCode *cells, std::string *error) {
+bool ParsePlacement(const std::string& text, PieceCode* cells, std::string* error) {
     memset(cells, OffBoard, BoardCells);
     int rank = 8;
     int file = 1;
@@ -51,8 +51,7 @@ bool ParsePlacement(const std::string &text, PieceCode *cells, std::string *erro
             const int run = ch - '0';
             if (file + run > 9)
                 return Fail(error, "rank " + std::to_string(rank) + " holds more than 8 squares");
-            for (int n = 0; n < run; ++n, ++file)
-                cells[MakeSquare(file, rank)] = Empty;
+            for (int n = 0; n < run; ++n, ++file) cells[MakeSquare(file, rank)] = Empty;
             lastWasDigit = true;
         } else {
             const PieceCode piece = PieceFromLetter(ch);
@@ -71,34 +70,31 @@ bool ParsePlacement(const std::string &text, PieceCode *cells, std::string *erro
 }
 
 // Number of pieces of `colour` that attack square s on the parsed board.
-int CountAttackers(const PieceCode *cells, Square s, Colour colour) {
+int CountAttackers(const PieceCode* cells, Square s, Colour colour) {
     int attackers = 0;
     const PieceCode pawn = static_cast<PieceCode>(Pawn | colour);
     // A pawn attacks forward: a White pawn reaches s from below, a Black one from above.
     const int pawnFrom[2] = {colour == White ? -15 : 15, colour == White ? -17 : 17};
-    for (int step : pawnFrom)
-        attackers += cells[s + step] == pawn;
-    for (int16_t step : knightOffsets)
-        attackers += cells[s + step] == (Knight | colour);
+    for (int step : pawnFrom) attackers += cells[s + step] == pawn;
+    for (int16_t step : knightOffsets) attackers += cells[s + step] == (Knight | colour);
     for (int i = 0; i < 8; ++i) {
         const int16_t step = rayDirections[i];
         attackers += cells[s + step] == (King | colour);
         const PieceCode sliders = i < 4 ? DiagonalSliders : StraightSliders;
         int t = s + step;
-        while (cells[t] == Empty)
-            t += step;
+        while (cells[t] == Empty) t += step;
         const PieceCode piece = cells[t];
         if (piece != OffBoard && (piece & White) == colour && (piece & sliders)) ++attackers;
     }
     return attackers;
 }
 
-bool ParseCastling(const std::string &text, ParsedFen &fen, std::string *error) {
+bool ParseCastling(const std::string& text, ParsedFen& fen, std::string* error) {
     fen.rights = 0;
     if (text == "-") return true;
     for (char ch : text) {
-        const char *letters = "KQkq";
-        const char *at = ch == '\0' ? nullptr : strchr(letters, ch);
+        const char* letters = "KQkq";
+        const char* at = ch == '\0' ? nullptr : strchr(letters, ch);
         if (at == nullptr) return Fail(error, std::string("bad castling letter '") + ch + "'");
         const uint8_t right = static_cast<uint8_t>(1 << (at - letters));
         if (fen.rights & right)
@@ -107,7 +103,7 @@ bool ParseCastling(const std::string &text, ParsedFen &fen, std::string *error) 
     }
     // A right is only kept while its king and rook stand at home; anything else could let the
     // generators castle with a piece that is not there.
-    const PieceCode *cells = fen.cells;
+    const PieceCode* cells = fen.cells;
     const bool whiteKingHome = cells[MakeSquare(5, 1)] == (King | White);
     const bool blackKingHome = cells[MakeSquare(5, 8)] == King;
     if (!whiteKingHome || cells[MakeSquare(8, 1)] != (Rook | White)) fen.rights &= ~WhiteKingSide;
@@ -119,7 +115,7 @@ bool ParseCastling(const std::string &text, ParsedFen &fen, std::string *error) 
 
 // The square a pawn just passed over with a two-step push: on rank 6 with White to move (a Black
 // pawn went from rank 7 to rank 5), on rank 3 with Black to move.
-bool ParseEnPassant(const std::string &text, ParsedFen &fen, std::string *error) {
+bool ParseEnPassant(const std::string& text, ParsedFen& fen, std::string* error) {
     fen.ep = NoEpSquare;
     if (text == "-") return true;
     if (text.size() != 2 || text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') {
@@ -143,7 +139,7 @@ bool ParseEnPassant(const std::string &text, ParsedFen &fen, std::string *error)
     return true;
 }
 
-bool IsNumber(const std::string &text) {
+bool IsNumber(const std::string& text) {
     if (text.empty()) return false;
     for (char ch : text) {
         if (!isdigit(static_cast<unsigned char>(ch))) return false;
@@ -151,11 +147,10 @@ bool IsNumber(const std::string &text) {
     return true;
 }
 
-bool ParseFen(const std::string &text, ParsedFen &fen, std::string *error) {
+bool ParseFen(const std::string& text, ParsedFen& fen, std::string* error) {
     std::istringstream stream(text);
     std::vector<std::string> fields;
-    for (std::string field; stream >> field;)
-        fields.push_back(field);
+    for (std::string field; stream >> field;) fields.push_back(field);
     if (fields.size() < 2)
         return Fail(error, "a FEN needs at least the piece placement and the side to move");
     if (fields.size() > 6) return Fail(error, "more than six fields");
@@ -189,7 +184,7 @@ bool ParseFen(const std::string &text, ParsedFen &fen, std::string *error) {
         }
     }
     for (Colour c : {White, Black}) {
-        const char *name = c == White ? "White" : "Black";
+        const char* name = c == White ? "White" : "Black";
         if (kings[c] != 1) return Fail(error, std::string(name) + " needs exactly one king");
         if (pieces[c] > 16) return Fail(error, std::string(name) + " has more than 16 pieces");
     }
@@ -215,7 +210,7 @@ bool ParseFen(const std::string &text, ParsedFen &fen, std::string *error) {
 
 } // namespace
 
-bool LoadFen(const std::string &text, std::string *error) {
+bool LoadFen(const std::string& text, std::string* error) {
     ParsedFen fen;
     if (!ParseFen(text, fen, error)) return false;
 
@@ -232,7 +227,7 @@ bool LoadFen(const std::string &text, std::string *error) {
     sideToMove = fen.side;
     castlingRights[0] = fen.rights;
     epSquare[0] = fen.ep;
-    HashKey &key = keyHistory[0];
+    HashKey& key = keyHistory[0];
     if (fen.rights & WhiteKingSide) XorKey(key, castlingHashTable[White][0]);
     if (fen.rights & WhiteQueenSide) XorKey(key, castlingHashTable[White][1]);
     if (fen.rights & BlackKingSide) XorKey(key, castlingHashTable[Black][0]);

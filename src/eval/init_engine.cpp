@@ -41,8 +41,7 @@ void InitEngine() {
 
     // 5. Every piece letter in a move text is a blank; '#' marks a code that is no piece.
     memset(pieceLetter, '#', sizeof pieceLetter);
-    for (PieceCode code : pieceCodes)
-        pieceLetter[code] = ' ';
+    for (PieceCode code : pieceCodes) pieceLetter[code] = ' ';
 
     // 6. Piece values before the set-up, which counts them into materialSum.
     SetPieceValues();

@@ -57,7 +57,7 @@ void SetStartPosition() {
     for (Colour c : {White, Black}) {
         const int homeRank = c == White ? 1 : 8;
         const int pawnRank = c == White ? 2 : 7;
-        for (const Placement &p : backRank) {
+        for (const Placement& p : backRank) {
             AddPiece(static_cast<PieceCode>(p.kind | c), MakeSquare(p.file, homeRank));
         }
         for (int file = 1; file <= 8; ++file) {

@@ -32,7 +32,7 @@ void UseFixedKeySeed(uint32_t seed) {
 // Handed out for a code without a kind bit, so a caller XORs in nothing. Nobody writes to it.
 static HashKey noKeys[SquareSlots];
 
-HashKey *GetHashTable(PieceCode piece, Colour colour) {
+HashKey* GetHashTable(PieceCode piece, Colour colour) {
     if (piece & Pawn) return pawnHashTable[colour];
     if (piece & Knight) return knightHashTable[colour];
     if (piece & Bishop) return bishopHashTable[colour];
@@ -51,7 +51,7 @@ HashKey *GetHashTable(PieceCode piece, Colour colour) {
 namespace {
 
 struct KeyBlock {
-    HashKey *keys;
+    HashKey* keys;
     size_t count;
 };
 
@@ -78,26 +78,26 @@ constexpr size_t EntryBytes = 8;
 constexpr size_t KeyFileBytes = (12 * SquareSlots + 9 + 1 + 2 + 2) * EntryBytes; // 14,800
 constexpr size_t LargestBlockBytes = SquareSlots * EntryBytes;
 
-void EncodeWord(uint32_t word, uint8_t *bytes) {
+void EncodeWord(uint32_t word, uint8_t* bytes) {
     bytes[0] = static_cast<uint8_t>(word);
     bytes[1] = static_cast<uint8_t>(word >> 8);
     bytes[2] = static_cast<uint8_t>(word >> 16);
     bytes[3] = static_cast<uint8_t>(word >> 24);
 }
 
-uint32_t DecodeWord(const uint8_t *bytes) {
+uint32_t DecodeWord(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
            uint32_t(bytes[3]) << 24;
 }
 
-void EncodeBlock(const KeyBlock &block, uint8_t *bytes) {
+void EncodeBlock(const KeyBlock& block, uint8_t* bytes) {
     for (size_t i = 0; i < block.count; ++i) {
         EncodeWord(block.keys[i].key0, bytes + i * EntryBytes);
         EncodeWord(block.keys[i].key1, bytes + i * EntryBytes + 4);
     }
 }
 
-void DecodeBlock(const uint8_t *bytes, const KeyBlock &block) {
+void DecodeBlock(const uint8_t* bytes, const KeyBlock& block) {
     for (size_t i = 0; i < block.count; ++i) {
         block.keys[i].key0 = DecodeWord(bytes + i * EntryBytes);
         block.keys[i].key1 = DecodeWord(bytes + i * EntryBytes + 4);
@@ -107,10 +107,10 @@ void DecodeBlock(const uint8_t *bytes, const KeyBlock &block) {
 // Reads the sixteen blocks, one read each. A short read changes only the bytes it delivered, so
 // whatever lies beyond the end of the file keeps its previous value. True when the file held
 // exactly the layout: every block complete and nothing after the last one.
-bool ReadKeyFile(FILE *file) {
+bool ReadKeyFile(FILE* file) {
     size_t total = 0;
     uint8_t bytes[LargestBlockBytes];
-    for (const KeyBlock &block : keyBlocks) {
+    for (const KeyBlock& block : keyBlocks) {
         EncodeBlock(block, bytes);
         total += fread(bytes, 1, block.count * EntryBytes, file);
         DecodeBlock(bytes, block);
@@ -127,7 +127,7 @@ uint32_t DrawKeyWord() {
     }
 }
 
-void DrawKey(HashKey &key) {
+void DrawKey(HashKey& key) {
     key.key0 = DrawKeyWord();
     key.key1 = DrawKeyWord();
 }
@@ -136,8 +136,7 @@ void DrawKey(HashKey &key) {
 // kinds, White before Black, then the file's en-passant key) is fixed: the same seed must give
 // the same keys, and with them the same file.
 void GenerateKeys() {
-    for (const KeyBlock &block : keyBlocks)
-        memset(block.keys, 0, block.count * sizeof(HashKey));
+    for (const KeyBlock& block : keyBlocks) memset(block.keys, 0, block.count * sizeof(HashKey));
 
     const uint32_t seed = fixedSeedWanted ? fixedSeed : static_cast<uint32_t>(time(nullptr));
     srand48(static_cast<long>(seed));
@@ -147,7 +146,7 @@ void GenerateKeys() {
     for (int file = 1; file <= 8; ++file) {
         for (int rank = 1; rank <= 8; ++rank) {
             const Square s = MakeSquare(file, rank);
-            for (auto *table : kindTables) {
+            for (auto* table : kindTables) {
                 DrawKey(table[White][s]);
                 DrawKey(table[Black][s]);
             }
@@ -177,7 +176,7 @@ void WriteKeyFile() {
     }
     if (fd < 0) return;
 
-    FILE *file = fdopen(fd, "wb");
+    FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
         close(fd);
         unlink(tempName);
@@ -185,7 +184,7 @@ void WriteKeyFile() {
     }
     bool written = true;
     uint8_t bytes[LargestBlockBytes];
-    for (const KeyBlock &block : keyBlocks) {
+    for (const KeyBlock& block : keyBlocks) {
         EncodeBlock(block, bytes);
         const size_t size = block.count * EntryBytes;
         written = written && fwrite(bytes, 1, size, file) == size;
@@ -197,7 +196,7 @@ void WriteKeyFile() {
 } // namespace
 
 void InitHashKeys() {
-    FILE *file = fopen("random.tab", "rb");
+    FILE* file = fopen("random.tab", "rb");
     if (file != nullptr) {
         fputs("\nReading random values from 'random.tab'\n", stdout);
         const bool complete = ReadKeyFile(file);

@@ -28,7 +28,7 @@ constexpr uint64_t TestSeedFileHash = 0xe0f7c8379d5ff6d1ull;
 // ---- GetHashTable ------------------------------------------------------------------------------
 
 struct TableCase {
-    const char *name;
+    const char* name;
     PieceCode piece;
     HashKey (*table)[SquareSlots];
 };
@@ -54,21 +54,21 @@ const TableCase tableCases[] = {
 class HashTableLookup : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(HashTableLookup, ChoosesTheKindsRowForEachColour) {
-    const TableCase &c = GetParam();
+    const TableCase& c = GetParam();
     for (Colour colour : {Black, White}) {
-        HashKey *row = nullptr;
+        HashKey* row = nullptr;
         EXPECT_EQ(CaptureOutput([&] { row = GetHashTable(c.piece, colour); }), "");
         EXPECT_EQ(row, c.table[colour]);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, HashTableLookup, ::testing::ValuesIn(tableCases),
-                         [](const auto &c) { return std::string(c.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(HashTableLookup, CodeWithoutKindBitReportsAndGivesZeroKeys) {
     SetUpEngine();
     for (PieceCode code : {PieceCode(0), PieceCode(1), OffBoard}) {
-        HashKey *row = nullptr;
+        HashKey* row = nullptr;
         const std::string out = CaptureOutput([&] { row = GetHashTable(code, White); });
         EXPECT_EQ(out, "ERROR: wrong piece " + std::to_string(code) + " in GetHashTable\n");
         ASSERT_NE(row, nullptr);
@@ -95,7 +95,7 @@ TEST_F(RandomTab, MissingFileIsGeneratedSilentlyInTheSixteenBlockLayout) {
 
     // Word by word: zero exactly off the board and in en-passant entry 0.
     auto word = [&bytes](size_t entry, int half) {
-        const uint8_t *p = &bytes[8 * entry + 4 * half];
+        const uint8_t* p = &bytes[8 * entry + 4 * half];
         return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     };
     for (size_t entry = 0; entry < KeyFileBytes / 8; ++entry) {
@@ -187,22 +187,22 @@ size_t PieceEntryOffset(int block, Square s) {
 }
 
 struct DamageCase {
-    const char *name;
-    void (*damage)(std::vector<uint8_t> &bytes);
-    const char *lines; // the self-check's report on a fresh process
+    const char* name;
+    void (*damage)(std::vector<uint8_t>& bytes);
+    const char* lines; // the self-check's report on a fresh process
 };
 
 const DamageCase damageCases[] = {
-    {"Empty", [](std::vector<uint8_t> &b) { b.clear(); }, nullptr},
-    {"AllZero", [](std::vector<uint8_t> &b) { b.assign(KeyFileBytes, 0); }, nullptr},
-    {"LastEntryMissing", [](std::vector<uint8_t> &b) { b.resize(KeyFileBytes - 8); },
+    {"Empty", [](std::vector<uint8_t>& b) { b.clear(); }, nullptr},
+    {"AllZero", [](std::vector<uint8_t>& b) { b.assign(KeyFileBytes, 0); }, nullptr},
+    {"LastEntryMissing", [](std::vector<uint8_t>& b) { b.resize(KeyFileBytes - 8); },
      "ERROR: castlingHashTable[ Black ][ 1 ] not unique\n"},
     // key0 of the last entry arrives, key1 stays 0: unique, so the check is silent, yet the
     // file is short and is replaced all the same.
-    {"CutInsideLastEntry", [](std::vector<uint8_t> &b) { b.resize(KeyFileBytes - 4); }, ""},
-    {"OneByteTooMany", [](std::vector<uint8_t> &b) { b.push_back(0x5a); }, ""},
+    {"CutInsideLastEntry", [](std::vector<uint8_t>& b) { b.resize(KeyFileBytes - 4); }, ""},
+    {"OneByteTooMany", [](std::vector<uint8_t>& b) { b.push_back(0x5a); }, ""},
     {"DuplicatedKey",
-     [](std::vector<uint8_t> &b) {
+     [](std::vector<uint8_t>& b) {
          // knightHashTable[Black][e4] copied onto rookHashTable[White][b7]
          memcpy(&b[PieceEntryOffset(6, MakeSquare(2, 7))],
                 &b[PieceEntryOffset(3, MakeSquare(5, 4))], 8);
@@ -210,7 +210,7 @@ const DamageCase damageCases[] = {
      "ERROR: rookHashTable[ White ][ b7 ] not unique\n"
      "ERROR: knightHashTable[ Black ][ e4 ] not unique\n"},
     {"ZeroKey",
-     [](std::vector<uint8_t> &b) { memset(&b[PieceEntryOffset(0, MakeSquare(1, 1))], 0, 8); },
+     [](std::vector<uint8_t>& b) { memset(&b[PieceEntryOffset(0, MakeSquare(1, 1))], 0, 8); },
      "ERROR: pawnHashTable[ White ][ a1 ] not unique\n"},
 };
 
@@ -218,7 +218,7 @@ class DamagedRandomTab : public ScratchDirectory,
                          public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedRandomTab, IsReportedThenReplacedByFreshKeys) {
-    const DamageCase &c = GetParam();
+    const DamageCase& c = GetParam();
     // A sound file from another seed, then damaged.
     UseFixedKeySeed(777);
     InitHashKeys();
@@ -240,7 +240,7 @@ TEST_P(DamagedRandomTab, IsReportedThenReplacedByFreshKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedRandomTab, ::testing::ValuesIn(damageCases),
-                         [](const auto &c) { return std::string(c.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // Entries past the end of a short file keep what the process held: after a game with sound
 // keys an empty file gives no report, but it is still not played with.
@@ -297,7 +297,7 @@ TEST_F(RandomTab, DamagedFileInUnwritableDirectoryIsReportedAndLeftAlone) {
 // a complete one: no self-check line may ever appear, and every game has sound keys.
 TEST_F(RandomTab, EnginesStartingTogetherNeverSeeAHalfWrittenFile) {
     constexpr int Rounds = 500;
-    const char *logs[2] = {"engine0.log", "engine1.log"};
+    const char* logs[2] = {"engine0.log", "engine1.log"};
     pid_t children[2];
     fflush(stdout);
     for (int child = 0; child < 2; ++child) {
@@ -310,7 +310,7 @@ TEST_F(RandomTab, EnginesStartingTogetherNeverSeeAHalfWrittenFile) {
             for (int round = 0; round < Rounds; ++round) {
                 if (round % 2 == child) unlink("random.tab");
                 UseFixedKeySeed(uint32_t(1000 * child + round));
-                ForgetKeys();  // each round is a fresh engine: a short read would leave zeros
+                ForgetKeys(); // each round is a fresh engine: a short read would leave zeros
                 InitHashKeys();
                 unsound += CheckHashKeys() != 0;
             }
@@ -333,7 +333,7 @@ TEST_F(RandomTab, EnginesStartingTogetherNeverSeeAHalfWrittenFile) {
     ForgetKeys();
     EXPECT_EQ(CaptureOutput(InitHashKeys), ReadingMessage);
     EXPECT_EQ(ReadFileBytes("random.tab").size(), KeyFileBytes);
-    for (const std::string &name : StrayFiles()) {
+    for (const std::string& name : StrayFiles()) {
         EXPECT_TRUE(name == logs[0] || name == logs[1]) << "left behind: " << name;
     }
 }

@@ -20,7 +20,7 @@ class KeyCheck : public ::testing::Test {
     }
     void TearDown() override { RestoreKeys(saved_); }
 
-    static void RestoreKeys(const KeyTables &t) {
+    static void RestoreKeys(const KeyTables& t) {
         memcpy(pawnHashTable, t.pawn, sizeof t.pawn);
         memcpy(knightHashTable, t.knight, sizeof t.knight);
         memcpy(bishopHashTable, t.bishop, sizeof t.bishop);
@@ -48,14 +48,14 @@ TEST_F(KeyCheck, AllZeroKeysFailAll781TestsInOrder) {
     EXPECT_EQ(lines, 781u);
 }
 
-Square Sq(const char *name) {
+Square Sq(const char* name) {
     return MakeSquare(name[0] - 'a' + 1, name[1] - '0');
 }
 
 struct FaultCase {
-    const char *name;
+    const char* name;
     void (*fault)();
-    const char *report;
+    const char* report;
 };
 
 const FaultCase faultCases[] = {
@@ -116,7 +116,7 @@ TEST_P(KeyCheckFault, ReportsExactlyTheFaultyKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, KeyCheckFault, ::testing::ValuesIn(faultCases),
-                         [](const auto &c) { return std::string(c.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(KeyCheck, IsUniqueKeyCountsTheWholeSet) {
     EXPECT_TRUE(IsUniqueKey(pawnHashTable[White][Sq("e2")]));

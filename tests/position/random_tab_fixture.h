@@ -44,7 +44,7 @@ inline KeyTables CopyKeys() {
     return t;
 }
 
-inline bool SameKeys(const KeyTables &a, const KeyTables &b) {
+inline bool SameKeys(const KeyTables& a, const KeyTables& b) {
     return memcmp(&a, &b, sizeof a) == 0;
 }
 
@@ -61,21 +61,20 @@ inline void ForgetKeys() {
     memset(castlingHashTable, 0, sizeof castlingHashTable);
 }
 
-inline void PutLittleEndian(std::vector<uint8_t> &bytes, uint32_t word) {
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
+inline void PutLittleEndian(std::vector<uint8_t>& bytes, uint32_t word) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
 }
 
 // The bytes random.tab must hold for the keys now in memory.
 inline std::vector<uint8_t> ExpectedFileImage() {
     std::vector<uint8_t> bytes;
-    auto put = [&bytes](const HashKey *keys, int count) {
+    auto put = [&bytes](const HashKey* keys, int count) {
         for (int i = 0; i < count; ++i) {
             PutLittleEndian(bytes, keys[i].key0);
             PutLittleEndian(bytes, keys[i].key1);
         }
     };
-    for (auto *table : {pawnHashTable, knightHashTable, bishopHashTable, rookHashTable,
+    for (auto* table : {pawnHashTable, knightHashTable, bishopHashTable, rookHashTable,
                         queenHashTable, kingHashTable}) {
         put(table[White], SquareSlots);
         put(table[Black], SquareSlots);
@@ -87,39 +86,39 @@ inline std::vector<uint8_t> ExpectedFileImage() {
     return bytes;
 }
 
-inline std::vector<uint8_t> ReadFileBytes(const char *path) {
+inline std::vector<uint8_t> ReadFileBytes(const char* path) {
     std::vector<uint8_t> bytes;
-    FILE *file = fopen(path, "rb");
+    FILE* file = fopen(path, "rb");
     if (file == nullptr) return bytes;
-    for (int ch; (ch = fgetc(file)) != EOF;)
-        bytes.push_back(static_cast<uint8_t>(ch));
+    for (int ch; (ch = fgetc(file)) != EOF;) bytes.push_back(static_cast<uint8_t>(ch));
     fclose(file);
     return bytes;
 }
 
-inline void WriteFileBytes(const char *path, const std::vector<uint8_t> &bytes) {
-    FILE *file = fopen(path, "wb");
+inline void WriteFileBytes(const char* path, const std::vector<uint8_t>& bytes) {
+    FILE* file = fopen(path, "wb");
     ASSERT_NE(file, nullptr);
-    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    if (!bytes.empty()) {
+        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    }
     ASSERT_EQ(fclose(file), 0);
 }
 
-inline uint64_t Fnv1a64(const std::vector<uint8_t> &bytes) {
+inline uint64_t Fnv1a64(const std::vector<uint8_t>& bytes) {
     uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint8_t b : bytes)
-        hash = (hash ^ b) * 0x100000001b3ull;
+    for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3ull;
     return hash;
 }
 
 // The self-check's report when every key is zero: all 781 lines in their order.
 inline std::string AllSelfCheckLines() {
-    const char *kinds[6] = {"pawn", "knight", "bishop", "rook", "queen", "king"};
+    const char* kinds[6] = {"pawn", "knight", "bishop", "rook", "queen", "king"};
     std::string lines;
     char line[80];
     for (char file = 'a'; file <= 'h'; ++file) {
         for (int rank = 1; rank <= 8; ++rank) {
-            for (const char *kind : kinds) {
-                for (const char *colour : {"White", "Black"}) {
+            for (const char* kind : kinds) {
+                for (const char* colour : {"White", "Black"}) {
                     snprintf(line, sizeof line, "ERROR: %sHashTable[ %s ][ %c%d ] not unique\n",
                              kind, colour, file, rank);
                     lines += line;
@@ -131,7 +130,7 @@ inline std::string AllSelfCheckLines() {
     }
     lines += "ERROR: movedHash not unique\n";
     for (int i = 0; i < 2; ++i) {
-        for (const char *colour : {"White", "Black"}) {
+        for (const char* colour : {"White", "Black"}) {
             snprintf(line, sizeof line, "ERROR: castlingHashTable[ %s ][ %d ] not unique\n", colour,
                      i);
             lines += line;
@@ -143,7 +142,7 @@ inline std::string AllSelfCheckLines() {
 // Names in the current directory other than random.tab (left-over temporary files).
 inline std::vector<std::string> StrayFiles() {
     std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(".")) {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
         const std::string name = entry.path().filename().string();
         if (name != "random.tab") names.push_back(name);
     }
