@@ -34,5 +34,14 @@ test-sanitize:
 bench: build
 	./$(BUILD)/zorvani-bench
 
+# Real games in xboard against Fairy-Max, headless (Debian packages xboard xvfb fairymax
+# x11-apps imagemagick); PGN, logs, report and final.png go to $(MATCH_OUT).
+MATCH_GAMES    ?= 20
+MATCH_PARALLEL ?= 4
+MATCH_OUT      ?= tests/gui/out/match
+match: build
+	python3 tests/gui/run_match.py --engine $(BUILD)/zorvani --games $(MATCH_GAMES) \
+	  --parallel $(MATCH_PARALLEL) --out $(MATCH_OUT)
+
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
