@@ -272,7 +272,9 @@ TEST(PlyCapacity, LastSlotStandsPatInsteadOfMoving) {
     startPly = static_cast<uint16_t>(gamePly - 1);
     const Snapshot before = Take();
     ClearCounters();
-    PathMove* line = BuildLine("e4d5");
+    // A refutation move is waiting, but no move may be made in the last slot.
+    PathMove* line = NewPathMove();
+    SetPathMove(line, FindMove("e4d5"), " e4-d5 ");
     EXPECT_EQ(Quiescence(-ScoreInfinity, ScoreInfinity, &line, -2, 0, 0, 0), standPat);
     EXPECT_EQ(line, nullptr);
     EXPECT_EQ(leafNodes, 1u);
