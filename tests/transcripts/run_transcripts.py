@@ -201,6 +201,30 @@ def expected_pattern(lines):
     return re.compile("[^\n]*".join(parts), re.S)
 
 
+def aligned_expectation(expected, actual):
+    """The expected lines with each wildcard line replaced by the actual line it matches, looking
+    a little ahead of the last line that agreed, so the diff shows only real differences."""
+    actual_lines = actual.split("\n")
+    shown = []
+    position = 0
+    for line in expected:
+        window = range(position, min(position + 60, len(actual_lines)))
+        if WILDCARD in line:
+            pattern = expected_pattern([line])
+            for k in window:
+                if pattern.fullmatch(actual_lines[k] + "\n"):
+                    line = actual_lines[k]
+                    position = k + 1
+                    break
+        else:
+            for k in window:
+                if actual_lines[k] == line:
+                    position = k + 1
+                    break
+        shown.append(line)
+    return shown
+
+
 def show_line(text):
     """The case-file form of one output line (escapes for what an editor would hide)."""
     text = text.replace("\\", "\\\\").replace("\r", "\\r").replace("\t", "\\t").replace("\0", "\\0")
@@ -233,7 +257,7 @@ def run_case(case, binary, show):
         for line in lines:
             print("out: " + show_line(line) if line else "out:")
     if not expected_pattern(case.stdout).fullmatch(actual):
-        expected_lines = [show_line(line) + "$" for line in case.stdout]
+        expected_lines = [show_line(line) + "$" for line in aligned_expectation(case.stdout, actual)]
         actual_lines = [show_line(line) + "$" for line in actual.split("\n")]
         if actual.endswith("\n"):
             actual_lines.pop()
