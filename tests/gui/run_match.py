@@ -420,6 +420,39 @@ def check_game_moves(game, failures, label):
     game["zorvani_white"] = zorvani_white
 
 
+START_RANKS = {1: "RNBQKBNR", 2: "P" * 8, 7: "p" * 8, 8: "rnbqkbnr"}
+
+
+def special_moves(game):
+    """Replays the moves xboard passed on (Zorvani's go to the opponent, the opponent's to
+    Zorvani) on a plain board and lists the castlings, en-passant captures and promotions, so a
+    report shows which of the delicate move kinds the games went through."""
+    board = {f"{'abcdefgh'[f]}{r}": START_RANKS[r][f] for r in START_RANKS for f in range(8)}
+    found = []
+    for number, ms, kind, who, text in game["events"]:
+        move = COORDINATE_MOVE.match(text) if kind == "send" else None
+        if not move:
+            continue
+        word = move.group(1)
+        source, target = word[:2], word[2:4]
+        piece = board.pop(source, None)
+        if piece is None:
+            return found + ["(replay lost track)"]
+        mover = "Zorvani" if who == "second" else "opponent"
+        if piece in "Kk" and abs(ord(source[0]) - ord(target[0])) == 2:
+            rook_from, rook_to = ("h", "f") if target[0] == "g" else ("a", "d")
+            board[rook_to + source[1]] = board.pop(rook_from + source[1], "?")
+            found.append(f"{mover} {'O-O' if target[0] == 'g' else 'O-O-O'}")
+        elif piece in "Pp" and source[0] != target[0] and target not in board:
+            board.pop(target[0] + source[1], None)
+            found.append(f"{mover} e.p. {word}")
+        if len(word) == 5:
+            piece = word[4].upper() if piece.isupper() else word[4]
+            found.append(f"{mover} ={word[4].upper()} {word}")
+        board[target] = piece
+    return found
+
+
 def scan_lines(events, failures, warnings, label, plain_engine):
     """Words that must never appear: xboard's "illegal", engine claims, engine error lines."""
     for number, ms, kind, who, text in events:
@@ -585,6 +618,9 @@ def judge(instances, args):
                 "points": None if void else zorvani_points(pgn["result"], zorvani_white),
                 "seconds": duration, "longest_think": max(think) / 1000,
                 "mean_think": sum(think) / len(think) / 1000, "void": bool(void),
+                "special": special_moves(log_game),
+                "draw_offers": sum(1 for e in log_game["events"]
+                                   if e[2] == "recv" and e[3] == "first" and e[4] == "offer draw"),
             })
     if rows and all(r["void"] for r in rows):
         failures.append("no valid game: the opponent crashed in every game")
@@ -607,6 +643,12 @@ def format_report(rows, failures, warnings, instances, elapsed, args):
                      f"{r['moves']:>5} {seconds:>6} "
                      f"{r['longest_think']:>6.2f}/{r['mean_think']:<6.2f} "
                      f" {r['termination']}{'  (void: opponent crash)' if r['void'] else ''}")
+    for r in rows:
+        extras = list(r["special"])
+        if r["draw_offers"]:
+            extras.append(f"Zorvani offered {r['draw_offers']} draw(s)")
+        if extras:
+            lines.append(f"     instance {r['instance']} game {r['game']}: " + ", ".join(extras))
     counted = [r["points"] for r in rows if r["points"] is not None]
     if counted:
         lines.append(f"Zorvani scored {sum(counted):g} of {len(counted)}")

@@ -15,6 +15,9 @@ if(ZORVANI_PYTHON3)
                    --out ${CMAKE_BINARY_DIR}/gui-match)
   set_tests_properties(gui.MatchAgainstFairyMax PROPERTIES
                        LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 480)
+  # The runner's judge and engine wrapper on planted faults; needs no xboard.
+  add_test(NAME gui.RunnerSelfTest COMMAND ${ZORVANI_PYTHON3} ${gui_dir}/test_runner.py)
+  set_tests_properties(gui.RunnerSelfTest PROPERTIES LABELS gui TIMEOUT 120)
 endif()
 
 # Said once at configure time, since CTest shows a skipped test's own message only with -V.
