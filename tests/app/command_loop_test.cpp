@@ -2,6 +2,7 @@
 // modes. The exact texts of the conversation are covered by the transcripts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "app/app_helpers.h"
@@ -241,6 +242,27 @@ TEST(Commands, MoveLikeWordsAreReadOverTheWholeLine) {
     EXPECT_EQ(RunLine("e2e4 e7e5"), "");
     EXPECT_EQ(gamePly, 1);
     engineMoveCount = 0;
+}
+
+// Runs the whole loop on the given input, as the program does after start-up.
+std::string RunLoop(const std::string& input) {
+    EnterTempDirectory();
+    FILE* file = fopen("loop-input.txt", "w");
+    fputs(input.c_str(), file);
+    fclose(file);
+    EXPECT_NE(freopen("loop-input.txt", "r", stdin), nullptr);
+    return CaptureOutput([] { CommandLoop(); });
+}
+
+TEST(Loop, EngineDoesNotMoveBeyondTheRoomOfTheGameArrays) {
+    SetUpEngine(nullptr);
+    gameStarted = 1;
+    xboardMode = 1;
+    // Only the ply counter is raised: the refusal must come before any search reads the arrays.
+    gamePly = MaxGamePly + 1;
+    const std::string output = RunLoop("go\nping 1\n");
+    gamePly = 0;
+    EXPECT_EQ(output, "Error (game too long): go\npong 1\n");
 }
 
 } // namespace
