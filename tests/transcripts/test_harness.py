@@ -3,12 +3,14 @@
 protocol fault, so it is run against a stand-in engine whose output is known."""
 
 import os
+import shutil
 import stat
 import sys
 import tempfile
 import textwrap
 import unittest
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_transcripts as rt  # noqa: E402
 
@@ -48,6 +50,9 @@ class Runs(unittest.TestCase):
             f.write("#!/bin/sh\necho \"args:$*\"\n[ -f random.tab ] && wc -c < random.tab\n"
                     "cat\necho\n")
         os.chmod(self.engine, stat.S_IRWXU)
+
+    def tearDown(self):
+        shutil.rmtree(self.directory, ignore_errors=True)
 
     def cases(self, text):
         path = os.path.join(self.directory, "cases.txt")
