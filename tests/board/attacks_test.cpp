@@ -1,6 +1,7 @@
 // Attack tests, pins and checkers.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "board/attacks.h"
@@ -40,6 +41,8 @@ const AttackCase attackCases[] = {
     {"KingNotTwoAway", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "e3", White, 0},
     {"ColourMatters", "4k3/8/8/8/8/8/8/RN2K3 w - - 0 1", "a7", Black, 0},
 };
+
+void PrintTo(const AttackCase& c, std::ostream* os) { *os << c.name; }
 
 class Attacked : public ::testing::TestWithParam<AttackCase> {};
 
@@ -103,6 +106,8 @@ const PinCase pinCases[] = {
     {"QueenCheckDirectionPointsAtTheChecker", "4k3/8/8/8/8/8/8/q3K3 w - - 0 1", 1, {}, {{"a1", -1}}, {}},
     {"PinnedPieceAndCheckTogether", "4k3/8/8/8/8/2b5/8/r2RK3 w - - 0 1", 1, {{"d1", -1}}, {{"c3", 15}}, {}},
 };
+
+void PrintTo(const PinCase& c, std::ostream* os) { *os << c.name; }
 
 class Pins : public ::testing::TestWithParam<PinCase> {};
 

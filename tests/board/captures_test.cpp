@@ -1,6 +1,7 @@
 // The quiescence generator: captures and promotions, or every evasion when in check.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ const CaptureCase captureCases[] = {
     {"EnPassantIsACapture", "4k3/8/7r/KPp5/8/8/8/8 w - c6 0 1", {"b5c6"}},
     {"EnPassantExposingTheKingIsNot", "4k3/8/8/KPp4r/8/8/8/8 w - c6 0 1", {}},
 };
+
+void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
 
 class Quiescence : public ::testing::TestWithParam<CaptureCase> {};
 

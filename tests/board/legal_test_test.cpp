@@ -1,6 +1,7 @@
 // NoLegalMove: mate and stalemate without a move list, in agreement with the full generator.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ const LegalCase legalCases[] = {
     {"EnPassantFreesTheStalematedSide", "8/8/8/8/k1pP4/2B5/1R6/1N4K1 b - d3 0 1", 0, 0},
 };
 
+void PrintTo(const LegalCase& c, std::ostream* os) { *os << c.name; }
+
 class NoLegalMoveCase : public ::testing::TestWithParam<LegalCase> {};
 
 TEST_P(NoLegalMoveCase, AgreesWithTheGenerator) {
@@ -62,6 +65,8 @@ const OnlyMoveCase onlyMoveCases[] = {
     {"EnPassantWithTheRankClear", "8/8/8/8/k1pP4/2B5/1R6/1N4K1 b - d3 0 1", "c4d3",
      EnPassant | Capture},
 };
+
+void PrintTo(const OnlyMoveCase& c, std::ostream* os) { *os << c.name; }
 
 class OnlyMove : public ::testing::TestWithParam<OnlyMoveCase> {};
 

@@ -1,6 +1,7 @@
 // The full legal generator: exact list orders, field values and statistics.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ const ListCase listCases[] = {
       "h8h2", "h8h1", "h8g8", "h8f8"}},
 };
 
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
 class GenerationOrder : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(GenerationOrder, ListsExactlyTheseMoves) {
@@ -124,6 +127,8 @@ const CastlingCase castlingCases[] = {
     {"QueenSideB1Occupied", "4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", "e1c1", false},
     {"BlackKingSideThroughAttackedF8", "4k2r/8/8/8/8/8/8/4KR2 b k - 0 1", "e8g8", false},
 };
+
+void PrintTo(const CastlingCase& c, std::ostream* os) { *os << c.name; }
 
 class Castling : public ::testing::TestWithParam<CastlingCase> {};
 
@@ -168,6 +173,8 @@ const EnPassantCase enPassantCases[] = {
      false},
     {"OnlyRightAfterTheTwoStep", "4k3/8/7r/KPp5/8/8/8/8 w - - 0 1", "b5c6", false},
 };
+
+void PrintTo(const EnPassantCase& c, std::ostream* os) { *os << c.name; }
 
 class EnPassantRank : public ::testing::TestWithParam<EnPassantCase> {};
 

@@ -1,6 +1,7 @@
 // MakeMove and UnmakeMove: every incremental figure, the game record and the piece lists.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,6 +134,8 @@ const CastlingCase castlingCases[] = {
     {"BlackKingSide", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8g8", "h8", "f8"},
     {"BlackQueenSide", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", "a8", "d8"},
 };
+
+void PrintTo(const CastlingCase& c, std::ostream* os) { *os << c.name; }
 
 class Castles : public ::testing::TestWithParam<CastlingCase> {};
 

@@ -3,6 +3,7 @@
 // the tree changes them.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <cstdint>
 #include <string>
 
@@ -53,6 +54,8 @@ constexpr bool optimised = true;
 #else
 constexpr bool optimised = false;
 #endif
+
+void PrintTo(const PerftCase& c, std::ostream* os) { *os << c.name; }
 
 class PerftCount : public ::testing::TestWithParam<PerftCase> {};
 
