@@ -318,8 +318,8 @@ void HandleInputLine() {
         return;
     }
 
-    // Coordinate moves use only the file letters, the promotion letters and the digits 1 to 8;
-    // every command word has a letter or digit outside that set.
+    // Coordinate moves use only the file letters, the promotion letters and the digits 1 to 8,
+    // while every word of the protocol has a letter or digit outside that set.
     if (strpbrk(inputLine, "ijklmopstuvwxyz90") == nullptr) {
         if (!gameStarted && commandWord[0] != '\0') {
             ReportNoGame();
