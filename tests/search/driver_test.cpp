@@ -80,15 +80,17 @@ struct MateCase {
     int iterations;
     const char* message;
     const char* scoreText;
+    const char* reSearchMarker;  // the fail-high or fail-low line before the mate was seen
 };
 
 const MateCase mateCases[] = {
     {"MateInOne", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 9999, 1,
-     "--> Shortest mate found, stop searching\n", " Mate01 "},
+     "--> Shortest mate found, stop searching\n", " Mate01 ", " 1 Mate-2999 "},
     {"MateInTwo", "k7/8/2K5/8/8/8/8/1R6 w - - 0 1", "c6c7", 9997, 3,
-     "--> Shortest mate found, stop searching\n", " Mate02 "},
+     "--> Shortest mate found, stop searching\n", " Mate02 ", " 3 Mate-2999 "},
+    // The only move drops far below the aspiration window: a fail-low and a re-search.
     {"MatedInOne", "k7/8/1K6/8/8/8/8/7R b - - 0 1", "a8b8", -9998, 2,
-     "--> Best value loses, stop searching\n", "-Mate01 "},
+     "--> Best value loses, stop searching\n", "-Mate01 ", " 2-Mate-3000 "},
 };
 
 class MateSearch : public Driver, public ::testing::WithParamInterface<MateCase> {};
@@ -105,6 +107,11 @@ TEST_P(MateSearch, StopsWithTheMateScoreAtItsDepth) {
     EXPECT_NE(run.output.find(c.scoreText), std::string::npos) << run.output;
     // The message comes after the result line that found the mate and before the statistics.
     EXPECT_LT(run.output.find(c.scoreText), run.output.find(c.message));
+    // The marker line is followed at once by the result line of the re-search.
+    const size_t marker = run.output.find(c.reSearchMarker);
+    ASSERT_NE(marker, std::string::npos) << run.output;
+    const size_t next = run.output.find('\n', marker) + 1;
+    EXPECT_EQ(run.output.find(c.scoreText, next), next + 2) << run.output;
     EXPECT_LT(run.output.find(c.message), run.output.find(" nodes (int:"));
 }
 

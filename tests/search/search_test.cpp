@@ -179,10 +179,17 @@ TEST_P(FiftyMoveRule, HundredPliesDrawEvenWhenMated) {
     MoveUpWithQuietHistory(GetParam().quietPlies, 20);
     startPly = static_cast<uint16_t>(gamePly - 1);
     ClearCounters();
-    PathMove* line = BuildLine("");
+    // A draw leaves whatever line the node had; a mated node has nothing to refute with.
+    const bool draw = GetParam().score == 0;
+    PathMove* line = draw ? NewPathMove() : nullptr;
+    PathMove* const before = line;
+    if (draw) SetPathMove(line, Move{}, " ----- ");
     EXPECT_EQ(AlphaBeta(3, -ScoreInfinity, ScoreInfinity, &line), GetParam().score);
+    EXPECT_EQ(line, before);
+    EXPECT_EQ(LineTexts(line), draw ? std::vector<std::string>{" ----- "} : std::vector<std::string>{});
     EXPECT_EQ(nodes, 1u);
     EXPECT_EQ(leafNodes, 1u);
+    FreePathMoves(line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plies, FiftyMoveRule,
