@@ -72,7 +72,7 @@ void Restore(int saved) {
     close(saved);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     int depth = DefaultDepth;

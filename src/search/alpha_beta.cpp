@@ -36,7 +36,9 @@ bool IsEnemyPiece(PieceCode piece) {
     return piece != Empty && piece != OffBoard && (piece & White) != sideToMove;
 }
 
-int Sign(int x) { return (x > 0) - (x < 0); }
+int Sign(int x) {
+    return (x > 0) - (x < 0);
+}
 
 // Castling as the generator allows it: the right is still held, the squares between king and
 // rook are empty, and the king neither starts in, passes through nor lands on an attacked
@@ -87,8 +89,7 @@ bool MoveFitsPiece(const Move& move, PieceCode kind) {
         case Capture | Promotion:
             return delta == forward + 1 || delta == forward - 1;
         case EnPassant | Capture:
-            return (delta == forward + 1 || delta == forward - 1) &&
-                   move.to == epSquare[gamePly] &&
+            return (delta == forward + 1 || delta == forward - 1) && move.to == epSquare[gamePly] &&
                    board[move.to - forward] == static_cast<PieceCode>(Pawn | !sideToMove);
         default:
             return false;
@@ -161,7 +162,9 @@ bool IsDrawByRule() {
     return false;
 }
 
-int16_t Negate(int16_t score) { return static_cast<int16_t>(-score); }
+int16_t Negate(int16_t score) {
+    return static_cast<int16_t>(-score);
+}
 
 void WriteHead(PathMove* head, const Move& move) {
     char text[8];
@@ -169,7 +172,7 @@ void WriteHead(PathMove* head, const Move& move) {
     SetPathMove(head, move, text);
 }
 
-}  // namespace
+} // namespace
 
 bool TableMoveFitsBoard(const Move& move) {
     if (!IsOwnPiece(board[move.from])) return false;
@@ -207,7 +210,7 @@ bool IsLegalMove(const Move& move) {
 
     const PieceCode kind = mover & ~White;
     if (!MoveFitsPiece(move, kind)) return false;
-    if ((move.flags & (CastleKingSide | CastleQueenSide)) != 0) return true;  // tested in full
+    if ((move.flags & (CastleKingSide | CastleQueenSide)) != 0) return true; // tested in full
     return LeavesKingSafe(move);
 }
 
@@ -272,8 +275,8 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
     // 6. Horizon: the quiescence search takes over, reusing this node's probe. At the end of the
     // per-ply arrays no move may be made, so the node is scored there as well.
     if (depth <= 0 || gamePly >= PlyCapacity - 1) {
-        const int16_t score =
-            Quiescence(alpha, beta, line, table.depth, table.value, table.bound, table.subtreeNodes);
+        const int16_t score = Quiescence(alpha, beta, line, table.depth, table.value, table.bound,
+                                         table.subtreeNodes);
         if (*line != nullptr && (*line)->text[0] != '.') MarkHorizon(*line);
         return score;
     }
@@ -297,8 +300,8 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
     auto searchLaterMove = [&](const Move& move, bool* cutoff) -> bool {
         MakeMove(move);
         PathMove* temporary = nullptr;
-        int16_t score = Negate(AlphaBeta(childDepth, static_cast<int16_t>(-alpha - 1),
-                                         Negate(alpha), &temporary));
+        int16_t score = Negate(
+            AlphaBeta(childDepth, static_cast<int16_t>(-alpha - 1), Negate(alpha), &temporary));
         bool improves = false;
         if (score > best && !stopFlag) {
             improves = true;
@@ -306,7 +309,8 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
             (*line)->next = temporary;
             temporary = nullptr;
             if (score < beta) {
-                score = Negate(AlphaBeta(childDepth, -ScoreInfinity, Negate(score), &(*line)->next));
+                score =
+                    Negate(AlphaBeta(childDepth, -ScoreInfinity, Negate(score), &(*line)->next));
             }
         }
         UnmakeMove();
@@ -373,7 +377,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
             if (best >= beta) goto nodeEnd;
         }
     } else {
-        haveTableMove = false;  // not searched, so not to be skipped in the loop
+        haveTableMove = false; // not searched, so not to be skipped in the loop
     }
 
     // 10. Move generation.

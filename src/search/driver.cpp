@@ -34,12 +34,14 @@ double searchStartTime = 0.0;
 namespace {
 
 #ifdef ZORVANI_FUZZ_BUILD
-constexpr int8_t DeepestIteration = 2;  // fuzzing wants many short runs, not deep searches
+constexpr int8_t DeepestIteration = 2; // fuzzing wants many short runs, not deep searches
 #else
 constexpr int8_t DeepestIteration = 30;
 #endif
 
-int16_t Negate(int16_t score) { return static_cast<int16_t>(-score); }
+int16_t Negate(int16_t score) {
+    return static_cast<int16_t>(-score);
+}
 
 // Thinking lines of the first root move carry the iteration depth; the column stops at 14.
 void ShowFirstMoveLine(ThinkingKind kind, int16_t score, const PathMove* line,
@@ -111,7 +113,8 @@ void PutTableMoveFirst() {
     for (int i = 0; i < rootMoveCount; ++i) {
         if (!SameMove(rootMoves[i], stored)) continue;
         const Move found = rootMoves[i];
-        for (int j = i; j > 0; --j) rootMoves[j] = rootMoves[j - 1];
+        for (int j = i; j > 0; --j)
+            rootMoves[j] = rootMoves[j - 1];
         rootMoves[0] = found;
         return;
     }
@@ -182,7 +185,7 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     // 1. Deadline.
@@ -199,7 +202,8 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     // castling.
     engineSide = sideToMove;
     // 5.
-    for (PathMove*& slot : rootLines) slot = nullptr;
+    for (PathMove*& slot : rootLines)
+        slot = nullptr;
     nodes = 0;
     intNodes = 0;
     leafNodes = 0;

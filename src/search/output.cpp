@@ -18,9 +18,11 @@ int64_t lastIterationMs = -1;
 constexpr int CellsPerRow = 6;
 
 // Nearest integer with ties to even, the default rounding of the floating-point unit.
-long RoundToNearest(double value) { return std::lrint(value); }
+long RoundToNearest(double value) {
+    return std::lrint(value);
+}
 
-}  // namespace
+} // namespace
 
 void PrintScoreField(int16_t score) {
     if (score >= MateThreshold) {
@@ -41,7 +43,8 @@ void PrintLine(const PathMove* line) {
         ++count;
     }
     // Pad the last row so the move count always stands in the same column.
-    for (int i = (CellsPerRow - count % CellsPerRow) % CellsPerRow; i > 0; --i) printf("        ");
+    for (int i = (CellsPerRow - count % CellsPerRow) % CellsPerRow; i > 0; --i)
+        printf("        ");
     printf("%d", count);
 }
 
@@ -69,7 +72,9 @@ void PrintProgress(const char* text, int number, int count) {
     printf("%s (%2d/%2d)\r", text, number, count);
 }
 
-void ResetIterationTiming() { lastIterationMs = -1; }
+void ResetIterationTiming() {
+    lastIterationMs = -1;
+}
 
 void PrintIterationLine() {
     lastIterationMs = ThinkingMilliseconds();
@@ -81,8 +86,8 @@ void PrintNodeStatistics() {
     // A search that ran no iteration, or one too fast for the clock, has no measurable rate.
     unsigned long rate = 0;
     if (nodes != 0 && lastIterationMs > 0) {
-        rate = static_cast<unsigned long>(
-            RoundToNearest(static_cast<double>(nodes) * 1000.0 / static_cast<double>(lastIterationMs)));
+        rate = static_cast<unsigned long>(RoundToNearest(static_cast<double>(nodes) * 1000.0 /
+                                                         static_cast<double>(lastIterationMs)));
     }
     printf("%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n", static_cast<unsigned long>(nodes),
            static_cast<unsigned long>(intNodes), static_cast<unsigned long>(leafNodes),
@@ -91,14 +96,15 @@ void PrintNodeStatistics() {
 
 void PrintTableStatistics() {
     const uint32_t filled = CountFilledEntries();
-    const double entries = std::ldexp(1.0, tableSettings.nrTtBits + 1);  // both levels
+    const double entries = std::ldexp(1.0, tableSettings.nrTtBits + 1); // both levels
     const double filledPercent = static_cast<double>(filled) * 100.0 / entries;
     const double hitPercent =
         ttProbes != 0 ? static_cast<double>(ttHits) * 100.0 / static_cast<double>(ttProbes) : 0.0;
     printf("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes\n",
            static_cast<unsigned long>(filled), filledPercent, static_cast<unsigned long>(ttProbes),
            static_cast<unsigned long>(ttHits), hitPercent, static_cast<unsigned long>(ttStores));
-    if (illegalTableMoves != 0) printf("ERROR: %d illegal moves\n", static_cast<int>(illegalTableMoves));
+    if (illegalTableMoves != 0)
+        printf("ERROR: %d illegal moves\n", static_cast<int>(illegalTableMoves));
 }
 
 void PrintGenerationStatistics() {

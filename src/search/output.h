@@ -8,9 +8,9 @@
 #include "tables/lines.h"
 
 enum ThinkingKind : uint8_t {
-    ResultLine,    // the best score so far and the line of rootLines[0]
-    FailHighLine,  // a fixed marker: the move beat the window, a re-search follows
-    FailLowLine,   // a fixed marker: the first move fell below the window, a re-search follows
+    ResultLine,   // the best score so far and the line of rootLines[0]
+    FailHighLine, // a fixed marker: the move beat the window, a re-search follows
+    FailLowLine,  // a fixed marker: the first move fell below the window, a re-search follows
 };
 
 // The score column: " Mate%02d " / "-Mate%02d " with the moves to mate for mate scores,

@@ -15,7 +15,9 @@
 
 namespace {
 
-int16_t Negate(int16_t score) { return static_cast<int16_t>(-score); }
+int16_t Negate(int16_t score) {
+    return static_cast<int16_t>(-score);
+}
 
 void FreeLine(PathMove** line) {
     FreePathMoves(*line);
@@ -30,7 +32,7 @@ int16_t LeafReturn(int16_t score, PathMove** line) {
     return score;
 }
 
-}  // namespace
+} // namespace
 
 int16_t LeafEvaluation(int8_t ttDepth, int16_t ttValue, uint8_t ttBound, uint32_t ttSubtree) {
     // 1. Probe unless the full-width node above has done it for us.
@@ -108,7 +110,8 @@ int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth,
         refutationMove = (*line)->move;
         haveRefutation = true;
         MakeMove(refutationMove);
-        const int16_t score = Negate(Quiescence(Negate(beta), Negate(alpha), &(*line)->next, -2, 0, 0, 0));
+        const int16_t score =
+            Negate(Quiescence(Negate(beta), Negate(alpha), &(*line)->next, -2, 0, 0, 0));
         UnmakeMove();
         if (score > standPat) {
             best = score;
@@ -136,7 +139,8 @@ int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth,
         if (!(haveRefutation && SameMove(candidate, refutationMove))) {
             PathMove* temporary = nullptr;
             MakeMove(candidate);
-            const int16_t score = Negate(Quiescence(Negate(beta), Negate(alpha), &temporary, -2, 0, 0, 0));
+            const int16_t score =
+                Negate(Quiescence(Negate(beta), Negate(alpha), &temporary, -2, 0, 0, 0));
             UnmakeMove();
             if (score > best) {
                 best = score;

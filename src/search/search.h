@@ -11,7 +11,7 @@ constexpr int16_t ScoreInfinity = 16000;
 constexpr int16_t MateScore = 10000;
 constexpr int16_t MateThreshold = 9900;
 
-extern uint16_t startPly;  // gamePly of the root position (the true ply, not clamped)
+extern uint16_t startPly; // gamePly of the root position (the true ply, not clamped)
 extern uint8_t stopFlag;
 extern uint32_t nodes;
 extern uint32_t intNodes;

@@ -31,7 +31,7 @@ int32_t Saturate(int64_t value) {
     return static_cast<int32_t>(value);
 }
 
-}  // namespace
+} // namespace
 
 int32_t BudgetFromClock(int64_t centiseconds) {
     // Keep the product inside 64 bits; anything beyond this is saturated anyway.
@@ -55,7 +55,9 @@ int64_t ReadMilliseconds() {
     return clockSource != nullptr ? clockSource() : MonotonicMilliseconds();
 }
 
-void SetClockSource(int64_t (*source)()) { clockSource = source; }
+void SetClockSource(int64_t (*source)()) {
+    clockSource = source;
+}
 
 void StartDeadline() {
     deadlineStartClock = ReadMilliseconds();
@@ -63,11 +65,15 @@ void StartDeadline() {
     searchDeadline = static_cast<int32_t>(static_cast<uint32_t>(deadlineStartClock + timeBudget));
 }
 
-bool DeadlineReached() { return ReadMilliseconds() - deadlineStartClock >= timeBudget; }
+bool DeadlineReached() {
+    return ReadMilliseconds() - deadlineStartClock >= timeBudget;
+}
 
 void StartThinkingClock() {
     thinkingStartClock = ReadMilliseconds();
     searchStartTime = static_cast<double>(thinkingStartClock) / 1000.0;
 }
 
-int64_t ThinkingMilliseconds() { return ReadMilliseconds() - thinkingStartClock; }
+int64_t ThinkingMilliseconds() {
+    return ReadMilliseconds() - thinkingStartClock;
+}

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-extern int32_t timeBudget;  // milliseconds the next search may use before it starts no iteration
-extern int32_t searchStartMs;   // low 32 bits of the clock at the start; shown, never compared
-extern int32_t searchDeadline;  // searchStartMs + timeBudget, wrapped; shown, never compared
+extern int32_t timeBudget; // milliseconds the next search may use before it starts no iteration
+// The start and the deadline of the current search in 32 bits, wrapping. Informational only: the
+// deadline test measures the elapsed time as a 64-bit difference and never compares with these.
+extern int32_t searchStartMs;
+extern int32_t searchDeadline;
 
 // Budget in milliseconds from the engine's remaining clock in centiseconds ("time"): a sixtieth
 // of the remaining time from 45 seconds on, a hundredth below. Computed in 64 bits and saturated
@@ -14,7 +16,7 @@ extern int32_t searchDeadline;  // searchStartMs + timeBudget, wrapped; shown, n
 int32_t BudgetFromClock(int64_t centiseconds);
 // Budget from "st" seconds per move, saturated likewise.
 int32_t BudgetFromSeconds(int64_t seconds);
-constexpr int32_t DepthOnlyBudget = 33554432;  // "sd": in effect no time limit
+constexpr int32_t DepthOnlyBudget = 33554432; // "sd": in effect no time limit
 
 // Monotonic wall clock in milliseconds; tests may replace the source (nullptr restores the real
 // clock).

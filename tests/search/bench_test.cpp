@@ -30,7 +30,8 @@ std::string RunBench(const std::string& arguments) {
     if (pipe == nullptr) return "";
     std::string output;
     char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
     EXPECT_EQ(pclose(pipe), 0) << output;
     return output;
 }
@@ -38,7 +39,8 @@ std::string RunBench(const std::string& arguments) {
 std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -47,7 +49,8 @@ TEST(Bench, SignatureIsPinned) {
     EnterTempDirectory();
     FILE* stray = fopen("random.tab", "wb");
     ASSERT_NE(stray, nullptr);
-    for (int i = 0; i < 2000; ++i) fputc(i * 37 & 255, stray);
+    for (int i = 0; i < 2000; ++i)
+        fputc(i * 37 & 255, stray);
     fclose(stray);
 
 #ifdef ZORVANI_BENCH_SHALLOW
@@ -61,10 +64,12 @@ TEST(Bench, SignatureIsPinned) {
 #endif
     const std::vector<std::string> lines = LinesOf(output);
     ASSERT_GE(lines.size(), static_cast<size_t>(BenchPositions + 2)) << output;
-    const std::regex positionLine("^ ?[0-9]+ [a-z-]+ +depth +" + std::to_string(depth) +
-                                  " +[0-9]+ nodes +[0-9]+\\.[0-9]{3} s  best .{7} score +-?[0-9]+$");
+    const std::regex positionLine(
+        "^ ?[0-9]+ [a-z-]+ +depth +" + std::to_string(depth) +
+        " +[0-9]+ nodes +[0-9]+\\.[0-9]{3} s  best .{7} score +-?[0-9]+$");
     int positions = 0;
-    for (const std::string& line : lines) positions += std::regex_match(line, positionLine);
+    for (const std::string& line : lines)
+        positions += std::regex_match(line, positionLine);
     EXPECT_EQ(positions, BenchPositions) << output;
     EXPECT_EQ(lines[lines.size() - 2], "Nodes searched: " + std::to_string(signature)) << output;
     EXPECT_TRUE(std::regex_match(lines.back(), std::regex("^Nodes/second: [0-9]+$"))) << output;
@@ -82,4 +87,4 @@ TEST(Bench, RefusesABadDepth) {
 
 #endif
 
-}  // namespace
+} // namespace

@@ -31,7 +31,8 @@ std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
+    while (std::getline(in, line))
+        lines.push_back(line);
     return lines;
 }
 
@@ -51,7 +52,9 @@ bool IsThinkingLine(const std::string& line) {
     return std::regex_match(line, first);
 }
 
-bool IsContinuationRow(const std::string& line) { return line.rfind(std::string(21, ' '), 0) == 0; }
+bool IsContinuationRow(const std::string& line) {
+    return line.rfind(std::string(21, ' '), 0) == 0;
+}
 
 void LoadKeepingFlags(const char* fen) {
     std::string error;
@@ -80,7 +83,7 @@ struct MateCase {
     int iterations;
     const char* message;
     const char* scoreText;
-    const char* reSearchMarker;  // the fail-high or fail-low line before the mate was seen
+    const char* reSearchMarker; // the fail-high or fail-low line before the mate was seen
 };
 
 const MateCase mateCases[] = {
@@ -124,9 +127,11 @@ TEST_F(Driver, MateDistanceStaysTrueBeyondPly255) {
     SetUpSearch("6k1/1pp2ppp/8/8/8/8/1PP5/R5K1 w - - 0 1");
     const std::string shuffle = "g1h1 g8h8 h1g1 h8g8 ";
     std::string twenty;
-    for (int i = 0; i < 20; ++i) twenty += shuffle;
+    for (int i = 0; i < 20; ++i)
+        twenty += shuffle;
     PlayMoves(twenty + "b2b3 b7b6 " + twenty + "b3b4 b6b5 " + twenty + "c2c3 c7c6");
-    for (int i = 0; i < 10; ++i) PlayMoves(shuffle);
+    for (int i = 0; i < 10; ++i)
+        PlayMoves(shuffle);
     ASSERT_EQ(gamePly, 286);
     const SearchRun run = RunSearch(3);
     EXPECT_EQ(run.output.rfind("Warning: startPly too big!\n", 0), 0u) << run.output;
@@ -180,7 +185,8 @@ TEST_F(Driver, MoveNowSearchesOnlyTheFirstRootMoveAndIsUsedUp) {
     EXPECT_EQ(CountOf(run.output, iterationMark), 1);
     const std::vector<std::string> lines = LinesOf(run.output);
     int thinking = 0;
-    for (const std::string& line : lines) thinking += line.rfind(" 1        0 ", 0) == 0;
+    for (const std::string& line : lines)
+        thinking += line.rfind(" 1        0 ", 0) == 0;
     EXPECT_EQ(thinking, 1) << run.output;
     EXPECT_EQ(moveNowRequested, 0);
 
@@ -282,15 +288,17 @@ TEST_F(Driver, RootTableMoveGoesFirst) {
 struct RootEntryCase {
     const char* name;
     Move stored;
-    const char* printed;  // nullptr: a silent miss
+    const char* printed; // nullptr: a silent miss
 };
 
 const RootEntryCase rootEntryCases[] = {
     // Nothing on e4: fails the fit test, reported and counted.
-    {"FromAnEmptySquare", {MakeSquare(5, 4), MakeSquare(5, 5), 0, 0, 0},
+    {"FromAnEmptySquare",
+     {MakeSquare(5, 4), MakeSquare(5, 5), 0, 0, 0},
      "[Zorvani] Illegal move #e4-e5 \nERROR: 1 illegal moves\n"},
     // A capture of an own piece: the target does not hold an enemy.
-    {"CaptureOfAnOwnPiece", {MakeSquare(4, 1), MakeSquare(5, 2), 0, 0, Capture},
+    {"CaptureOfAnOwnPiece",
+     {MakeSquare(4, 1), MakeSquare(5, 2), 0, 0, Capture},
      "[Zorvani] Illegal move  d1-e2 \nERROR: 1 illegal moves\n"},
     // A capture onto an empty square decodes with nothing captured, which the root test lets
     // pass; it is no root move, so it is a silent miss.
@@ -298,7 +306,8 @@ const RootEntryCase rootEntryCases[] = {
     // Fits the board (own knight, empty target) but a knight cannot go b1-b3: not in the list.
     {"ImpossibleKnightMove", {MakeSquare(2, 1), MakeSquare(2, 3), 0, 0, 0}, nullptr},
     // Castling onto the knight: the target is not empty.
-    {"CastlingOntoTheKnight", {MakeSquare(5, 1), MakeSquare(7, 1), 0, 0, CastleKingSide},
+    {"CastlingOntoTheKnight",
+     {MakeSquare(5, 1), MakeSquare(7, 1), 0, 0, CastleKingSide},
      "[Zorvani] Illegal move   0-0  \nERROR: 1 illegal moves\n"},
 };
 
@@ -339,7 +348,8 @@ TEST_F(Driver, NormalSearchPrintsInOrder) {
     ASSERT_GE(lines.size(), 9u);
     EXPECT_EQ(lines[0], "[0 positions remaining in transposition table]");
     EXPECT_EQ(lines[1], "");
-    const std::regex iteration(R"(^====================\[ [0-9]+\.[0-9][0-9] \]====================$)");
+    const std::regex iteration(
+        R"(^====================\[ [0-9]+\.[0-9][0-9] \]====================$)");
     int depth = 0;
     size_t i = 2;
     for (; i < lines.size() - 3; ++i) {
@@ -353,22 +363,27 @@ TEST_F(Driver, NormalSearchPrintsInOrder) {
     }
     EXPECT_EQ(depth, 4);
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[i], m,
-                                 std::regex(R"(^([0-9]+) nodes \(int:([0-9]+), leaf:([0-9]+), quies:([0-9]+)\), [0-9]+ n/s$)")))
+    ASSERT_TRUE(std::regex_match(
+        lines[i], m,
+        std::regex(
+            R"(^([0-9]+) nodes \(int:([0-9]+), leaf:([0-9]+), quies:([0-9]+)\), [0-9]+ n/s$)")))
         << lines[i];
     EXPECT_EQ(std::stoul(m[1]), nodes);
     EXPECT_EQ(std::stoul(m[2]), intNodes);
     EXPECT_EQ(std::stoul(m[3]), leafNodes);
     EXPECT_EQ(std::stoul(m[4]), quiesNodes);
-    ASSERT_TRUE(std::regex_match(lines[i + 1], m,
-                                 std::regex(R"(^([0-9]+) filled \( ?[0-9]+\.[0-9][0-9]%\), ([0-9]+) reads, ([0-9]+) hits \( ?[0-9]+\.[0-9][0-9]%\) ([0-9]+) writes$)")))
+    ASSERT_TRUE(std::regex_match(
+        lines[i + 1], m,
+        std::regex(
+            R"(^([0-9]+) filled \( ?[0-9]+\.[0-9][0-9]%\), ([0-9]+) reads, ([0-9]+) hits \( ?[0-9]+\.[0-9][0-9]%\) ([0-9]+) writes$)")))
         << lines[i + 1];
     EXPECT_EQ(std::stoul(m[1]), CountFilledEntries());
     EXPECT_EQ(std::stoul(m[2]), ttProbes);
     EXPECT_EQ(std::stoul(m[3]), ttHits);
     EXPECT_EQ(std::stoul(m[4]), ttStores);
-    ASSERT_TRUE(std::regex_match(lines[i + 2], m,
-                                 std::regex(R"(^([0-9]+) moves in ([0-9]+) times \( ?[0-9]+\.[0-9][0-9]\)$)")))
+    ASSERT_TRUE(std::regex_match(
+        lines[i + 2], m,
+        std::regex(R"(^([0-9]+) moves in ([0-9]+) times \( ?[0-9]+\.[0-9][0-9]\)$)")))
         << lines[i + 2];
     EXPECT_EQ(std::stoul(m[1]), movesGenerated);
     EXPECT_EQ(std::stoul(m[2]), timesGenerated);
@@ -382,7 +397,8 @@ TEST_F(Driver, ThinkingOffKeepsIterationLinesAndStatistics) {
     const SearchRun run = RunSearch(3);
     const std::vector<std::string> lines = LinesOf(run.output);
     ASSERT_EQ(lines.size(), 8u) << run.output;
-    for (int i = 2; i < 5; ++i) EXPECT_EQ(lines[i].rfind(iterationMark, 0), 0u) << lines[i];
+    for (int i = 2; i < 5; ++i)
+        EXPECT_EQ(lines[i].rfind(iterationMark, 0), 0u) << lines[i];
     EXPECT_NE(lines[5].find(" nodes (int:"), std::string::npos);
     EXPECT_NE(lines[6].find(" filled ("), std::string::npos);
     EXPECT_NE(lines[7].find(" moves in "), std::string::npos);
@@ -418,9 +434,12 @@ TEST_F(Driver, ProgressTextOnlyBeforeXboard) {
     EXPECT_EQ(gui.output.find('\r'), std::string::npos);
 }
 
-// ---- Evaluate only -------------------------------------------------------------------------------
+// ---- Evaluate only
+// -------------------------------------------------------------------------------
 
-int64_t FixedClock() { return 42; }
+int64_t FixedClock() {
+    return 42;
+}
 
 TEST_F(Driver, EvaluateOnlyPrintsOneResultLineAndNoMove) {
     SetUpSearch(startFen);
@@ -448,4 +467,4 @@ TEST_F(Driver, EvaluateOnlyShowsTheCapture) {
     EXPECT_EQ(run.move.from, 0);
 }
 
-}  // namespace
+} // namespace

@@ -76,7 +76,8 @@ void ExpectAgreement(bool everyFromSquare) {
         accepted += listed;
     }
     // Every generated move can be written into the table and comes back accepted.
-    for (const Move& move : legal) EXPECT_TRUE(IsLegalMove(move));
+    for (const Move& move : legal)
+        EXPECT_TRUE(IsLegalMove(move));
     EXPECT_EQ(accepted, static_cast<int>(legal.size()));
     EXPECT_EQ(std::vector<PieceCode>(board, board + BoardCells), cells);
 }
@@ -110,18 +111,18 @@ TEST(TableMoveFit, QuickTestsOfTheSearch) {
         bool fits;
     };
     const FitCase cases[] = {
-        {{MakeSquare(5, 1), MakeSquare(5, 2), 0, 0, 0}, true},           // own king, empty target
-        {{MakeSquare(5, 8), MakeSquare(5, 7), 0, 0, 0}, false},          // the opponent's king
-        {{MakeSquare(1, 1), MakeSquare(1, 2), 0, 0, 0}, false},          // nothing on from
+        {{MakeSquare(5, 1), MakeSquare(5, 2), 0, 0, 0}, true},  // own king, empty target
+        {{MakeSquare(5, 8), MakeSquare(5, 7), 0, 0, 0}, false}, // the opponent's king
+        {{MakeSquare(1, 1), MakeSquare(1, 2), 0, 0, 0}, false}, // nothing on from
         {{MakeSquare(5, 5), MakeSquare(4, 6), 0, 0, EnPassant | Capture}, true},
-        {{MakeSquare(5, 5), MakeSquare(4, 5), 0, 0, Capture}, true},     // an enemy on to
-        {{MakeSquare(5, 5), MakeSquare(5, 6), 0, 0, Capture}, false},    // nothing to capture
-        {{MakeSquare(5, 1), MakeSquare(5, 5), 0, 0, Capture}, false},    // own piece on to
-        {{MakeSquare(5, 1), MakeSquare(5, 5), 0, 0, 0}, false},          // quiet onto a piece
+        {{MakeSquare(5, 5), MakeSquare(4, 5), 0, 0, Capture}, true},  // an enemy on to
+        {{MakeSquare(5, 5), MakeSquare(5, 6), 0, 0, Capture}, false}, // nothing to capture
+        {{MakeSquare(5, 1), MakeSquare(5, 5), 0, 0, Capture}, false}, // own piece on to
+        {{MakeSquare(5, 1), MakeSquare(5, 5), 0, 0, 0}, false},       // quiet onto a piece
     };
     for (const FitCase& c : cases) {
         EXPECT_EQ(TableMoveFitsBoard(c.move), c.fits) << c.move.from << "-" << c.move.to;
     }
 }
 
-}  // namespace
+} // namespace

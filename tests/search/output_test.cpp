@@ -18,7 +18,9 @@
 namespace {
 
 int64_t fakeNow = 0;
-int64_t FakeClock() { return fakeNow; }
+int64_t FakeClock() {
+    return fakeNow;
+}
 
 struct ScoreCase {
     int16_t score;
@@ -26,9 +28,9 @@ struct ScoreCase {
 };
 
 const ScoreCase scoreCases[] = {
-    {9999, " Mate01 "},     {9997, " Mate02 "},    {9900, " Mate50 "},   {9899, "     9899 "},
-    {0, "        0 "},      {-37, "      -37 "},   {-9899, "    -9899 "}, {-9900, "-Mate50 "},
-    {-9996, "-Mate02 "},    {-9998, "-Mate01 "},   {-9999, "-Mate00 "},  {9970, " Mate15 "},
+    {9999, " Mate01 "},  {9997, " Mate02 "},  {9900, " Mate50 "},    {9899, "     9899 "},
+    {0, "        0 "},   {-37, "      -37 "}, {-9899, "    -9899 "}, {-9900, "-Mate50 "},
+    {-9996, "-Mate02 "}, {-9998, "-Mate01 "}, {-9999, "-Mate00 "},   {9970, " Mate15 "},
 };
 
 class ScoreField : public ::testing::TestWithParam<ScoreCase> {};
@@ -37,11 +39,10 @@ TEST_P(ScoreField, PrintsMateDistanceOrNumber) {
     EXPECT_EQ(CaptureOutput([] { PrintScoreField(GetParam().score); }), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scores, ScoreField, ::testing::ValuesIn(scoreCases),
-                         [](const auto& c) {
-                             const int s = c.param.score;
-                             return (s < 0 ? "Minus" : "Plus") + std::to_string(s < 0 ? -s : s);
-                         });
+INSTANTIATE_TEST_SUITE_P(Scores, ScoreField, ::testing::ValuesIn(scoreCases), [](const auto& c) {
+    const int s = c.param.score;
+    return (s < 0 ? "Minus" : "Plus") + std::to_string(s < 0 ? -s : s);
+});
 
 // A line of n nodes with texts " m1    ", " m2    ", ...
 PathMove* LineOf(int n) {
@@ -61,7 +62,9 @@ std::string Cell(int i) {
     return text + " ";
 }
 
-std::string Blanks(int n) { return std::string(n, ' '); }
+std::string Blanks(int n) {
+    return std::string(n, ' ');
+}
 
 struct LineCase {
     const char* name;
@@ -98,7 +101,8 @@ TEST(PrintLine, HorizonMarkedTextKeepsItsColumns) {
     SetUpSearch(nullptr);
     PathMove* line = LineOf(2);
     MarkHorizon(line->next);
-    EXPECT_EQ(CaptureOutput([&] { PrintLine(line); }), Cell(1) + ". m2   " + " " + Blanks(32) + "2");
+    EXPECT_EQ(CaptureOutput([&] { PrintLine(line); }),
+              Cell(1) + ". m2   " + " " + Blanks(32) + "2");
     FreePathMoves(line);
 }
 
@@ -173,17 +177,14 @@ TEST_F(Output, IterationLineShowsSecondsWithTwoDecimals) {
 struct RateCase {
     const char* name;
     uint32_t nodeCount;
-    int64_t iterationMs;  // -1: no iteration line printed
+    int64_t iterationMs; // -1: no iteration line printed
     unsigned long rate;
 };
 
 const RateCase rateCases[] = {
-    {"Plain", 1000, 500, 2000},
-    {"NoIteration", 1000, -1, 0},
-    {"IterationAtZeroTime", 1000, 0, 0},
-    {"NoNodes", 0, 500, 0},
-    {"HalfToEvenDown", 5, 2000, 2},
-    {"HalfToEvenUp", 7, 2000, 4},
+    {"Plain", 1000, 500, 2000},          {"NoIteration", 1000, -1, 0},
+    {"IterationAtZeroTime", 1000, 0, 0}, {"NoNodes", 0, 500, 0},
+    {"HalfToEvenDown", 5, 2000, 2},      {"HalfToEvenUp", 7, 2000, 4},
     {"NearestBelowHalf", 1, 3, 333},
 };
 
@@ -194,15 +195,15 @@ TEST_P(NodeRate, TakenFromTheLastIterationLine) {
     if (c.iterationMs >= 0) {
         fakeNow += c.iterationMs;
         CaptureOutput(PrintIterationLine);
-        fakeNow += 5000;  // time after the iteration line does not count
+        fakeNow += 5000; // time after the iteration line does not count
     }
     nodes = c.nodeCount;
     intNodes = 3;
     leafNodes = 4;
     quiesNodes = 2;
-    EXPECT_EQ(CaptureOutput(PrintNodeStatistics),
-              std::to_string(c.nodeCount) + " nodes (int:3, leaf:4, quies:2), " +
-                  std::to_string(c.rate) + " n/s\n");
+    EXPECT_EQ(CaptureOutput(PrintNodeStatistics), std::to_string(c.nodeCount) +
+                                                      " nodes (int:3, leaf:4, quies:2), " +
+                                                      std::to_string(c.rate) + " n/s\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, NodeRate, ::testing::ValuesIn(rateCases),
@@ -237,4 +238,4 @@ TEST_F(Output, GenerationStatisticsAverage) {
     EXPECT_EQ(CaptureOutput(PrintGenerationStatistics), "0 moves in 0 times ( 0.00)\n");
 }
 
-}  // namespace
+} // namespace

@@ -54,12 +54,14 @@ Move FindMove(const std::string& coordinates) {
 void PlayMoves(const std::string& moves) {
     std::istringstream words(moves);
     std::string word;
-    while (words >> word) MakeMove(FindMove(word));
+    while (words >> word)
+        MakeMove(FindMove(word));
 }
 
 std::vector<std::string> LineTexts(const PathMove* line) {
     std::vector<std::string> texts;
-    for (; line != nullptr; line = line->next) texts.emplace_back(line->text);
+    for (; line != nullptr; line = line->next)
+        texts.emplace_back(line->text);
     return texts;
 }
 
@@ -79,7 +81,8 @@ PathMove* BuildLine(const std::string& moves) {
         MakeMove(move);
         ++made;
     }
-    for (; made > 0; --made) UnmakeMove();
+    for (; made > 0; --made)
+        UnmakeMove();
     return head;
 }
 

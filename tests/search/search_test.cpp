@@ -66,13 +66,15 @@ void ExpectLegalLine(const PathMove* line) {
     int made = 0;
     for (; line != nullptr; line = line->next) {
         bool legal = false;
-        for (const Move& move : LegalMoves()) legal = legal || SameMove(move, line->move);
+        for (const Move& move : LegalMoves())
+            legal = legal || SameMove(move, line->move);
         EXPECT_TRUE(legal) << "illegal line move " << line->text;
         if (!legal) break;
         MakeMove(line->move);
         ++made;
     }
-    for (; made > 0; --made) UnmakeMove();
+    for (; made > 0; --made)
+        UnmakeMove();
 }
 
 // ---- Mate and stalemate ----------------------------------------------------------------------
@@ -137,7 +139,7 @@ TEST(AlphaBeta, MateInTwoFromBelowTheRoot) {
 
 TEST(AlphaBeta, RepetitionBeforeTheRootIsADrawAndKeepsTheLine) {
     SetUpSearch("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    PlayMoves("g1f3 g8f6 f3g1");  // the root; after g8 the start position stands again
+    PlayMoves("g1f3 g8f6 f3g1"); // the root; after g8 the start position stands again
     PathMove* line = nullptr;
     MakeMove(FindMove("f6g8"));
     line = BuildLine("b1c3 b8c6");
@@ -186,7 +188,8 @@ TEST_P(FiftyMoveRule, HundredPliesDrawEvenWhenMated) {
     if (draw) SetPathMove(line, Move{}, " ----- ");
     EXPECT_EQ(AlphaBeta(3, -ScoreInfinity, ScoreInfinity, &line), GetParam().score);
     EXPECT_EQ(line, before);
-    EXPECT_EQ(LineTexts(line), draw ? std::vector<std::string>{" ----- "} : std::vector<std::string>{});
+    EXPECT_EQ(LineTexts(line),
+              draw ? std::vector<std::string>{" ----- "} : std::vector<std::string>{});
     EXPECT_EQ(nodes, 1u);
     EXPECT_EQ(leafNodes, 1u);
     FreePathMoves(line);
@@ -207,9 +210,9 @@ TEST(Quiescence, NoStandPatInCheck) {
     EXPECT_EQ(LeafEvaluation(-2, 0, 0, 0), -ScoreInfinity);
     PathMove* line = nullptr;
     const int16_t score = Quiescence(-ScoreInfinity, -15000, &line, -2, 0, 0, 0);
-    EXPECT_GT(score, -15000);  // standing pat would have been -16000, below beta
+    EXPECT_GT(score, -15000); // standing pat would have been -16000, below beta
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->move.flags & Capture, 0);  // a quiet evasion: Kg1, Kg2 or Kh2
+    EXPECT_EQ(line->move.flags & Capture, 0); // a quiet evasion: Kg1, Kg2 or Kh2
     EXPECT_EQ(quiesNodes, 1u);
     EXPECT_EQ(nodes, intNodes + leafNodes);
     FreePathMoves(line);
@@ -241,7 +244,7 @@ TEST(Quiescence, CaptureHeadsTheLine) {
 struct ClampCase {
     const char* name;
     uint8_t bound;
-    int16_t offset;  // table value = static score + offset
+    int16_t offset; // table value = static score + offset
     int16_t expectedOffset;
 };
 
@@ -343,7 +346,9 @@ struct CollisionCase {
     bool printed;
 };
 
-constexpr Square Sq(int file, int rank) { return MakeSquare(file, rank); }
+constexpr Square Sq(int file, int rank) {
+    return MakeSquare(file, rank);
+}
 
 const CollisionCase collisionCases[] = {
     {"CastlingThroughTheQueen", {Sq(5, 8), Sq(3, 8), 0, 0, CastleQueenSide}, false},
@@ -439,4 +444,4 @@ TEST(AlphaBeta, EveryPositionCountsOnceAndNothingLeaks) {
     EXPECT_EQ(nrPathMoves, 0);
 }
 
-}  // namespace
+} // namespace

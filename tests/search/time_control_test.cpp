@@ -49,12 +49,14 @@ TEST(BudgetFromSeconds, ThousandMillisecondsPerSecondSaturated) {
     EXPECT_EQ(BudgetFromSeconds(0), 0);
     EXPECT_EQ(BudgetFromSeconds(-3), -3000);
     EXPECT_EQ(BudgetFromSeconds(2147483), 2147483000);
-    EXPECT_EQ(BudgetFromSeconds(2147484), Max32);  // 1000 * N would wrap in 32 bits
+    EXPECT_EQ(BudgetFromSeconds(2147484), Max32); // 1000 * N would wrap in 32 bits
     EXPECT_EQ(BudgetFromSeconds(std::numeric_limits<int64_t>::min()), Min32);
 }
 
 int64_t fakeNow = 0;
-int64_t FakeClock() { return fakeNow; }
+int64_t FakeClock() {
+    return fakeNow;
+}
 
 class Deadline : public ::testing::Test {
   protected:
@@ -128,4 +130,4 @@ TEST(Clock, RealClockIsMonotonic) {
     EXPECT_GE(second, first);
 }
 
-}  // namespace
+} // namespace
