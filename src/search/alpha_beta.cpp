@@ -4,7 +4,6 @@
 // best quiet move.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/move_text.h"
 #include "board/attacks.h"
