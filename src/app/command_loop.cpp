@@ -235,6 +235,9 @@ void NopostCommand(const char*) { showThinking = 0; }
 
 void XboardCommand(const char*) {
     xboardMode = 1;
+    // The progress text ends in a bare carriage return, and xboard drops everything after the
+    // first one on a line: a thinking line printed behind it would never reach the GUI.
+    showProgress = 0;
     fputs("feature done=0\n", stdout);
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/command_loop.h"
 #include "app/move_text.h"
 #include "board/attacks.h"
 #include "board/board.h"
@@ -137,7 +136,7 @@ void MoveToFront(int i) {
 void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
     const int8_t childDepth = static_cast<int8_t>(iterationDepth - 1);
     for (int i = 0; i < rootMoveCount; ++i) {
-        if (showProgress && !xboardMode) PrintProgress(rootLines[i]->text, i + 1, rootMoveCount);
+        if (showProgress) PrintProgress(rootLines[i]->text, i + 1, rootMoveCount);
         MakeMove(rootMoves[i]);
         if (i == 0) {
             // Aspiration window: one pawn either side of the previous iteration's score.

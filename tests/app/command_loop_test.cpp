@@ -148,6 +148,14 @@ TEST(Commands, MemoryIsIgnoredAfterAHashOption) {
     requestedTtBits = 0;
 }
 
+TEST(Commands, XboardStopsThePromptAndTheProgressText) {
+    xboardMode = 0;
+    showProgress = 1;
+    EXPECT_EQ(RunLine("xboard"), "\n> feature done=0\n");
+    EXPECT_EQ(xboardMode, 1u);
+    EXPECT_EQ(showProgress, 0);
+}
+
 // ---- Modes and game state ----
 
 TEST(Commands, NewStartsAFreshGameButKeepsTheMoveCount) {

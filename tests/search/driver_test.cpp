@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/command_loop.h"
 #include "app/move_text.h"
 #include "board/board.h"
 #include "eval/setup.h"
@@ -69,7 +68,6 @@ class Driver : public ::testing::Test {
         EXPECT_EQ(nrPathMoves, 0);
         EXPECT_EQ(nodes, intNodes + leafNodes);
         SetClockSource(nullptr);
-        xboardMode = 0;
     }
 };
 
@@ -422,14 +420,14 @@ TEST_F(Driver, DepthColumnStopsAt14) {
     EXPECT_EQ(displayDepth, 14);
 }
 
-TEST_F(Driver, ProgressTextOnlyBeforeXboard) {
+TEST_F(Driver, ProgressTextOnlyWhileShowProgressIsOn) {
     SetUpSearch(startFen);
     showProgress = 1;
     const SearchRun console = RunSearch(2);
     EXPECT_EQ(CountOf(console.output, "\r"), 40);
     EXPECT_NE(console.output.find("( 1/20)\r"), std::string::npos);
     EXPECT_NE(console.output.find("(20/20)\r"), std::string::npos);
-    xboardMode = 1;
+    showProgress = 0;
     const SearchRun gui = RunSearch(2);
     EXPECT_EQ(gui.output.find('\r'), std::string::npos);
 }

@@ -4,7 +4,6 @@
 
 #include <sstream>
 
-#include "app/command_loop.h"
 #include "app/move_text.h"
 #include "board/movegen.h"
 #include "position/make_move.h"
@@ -20,7 +19,6 @@ void SetUpSearch(const char* fen) {
     showThinking = 1;
     showProgress = 0;
     moveNowRequested = 0;
-    xboardMode = 0;
     stopFlag = 0;
     timeBudget = DepthOnlyBudget;
     SetClockSource(nullptr);
