@@ -4,7 +4,7 @@ SAN_BUILD  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all build run test test-sanitize test-slow bench perft match clean
+.PHONY: all build run test test-sanitize test-slow bench perft match fuzz memcheck clean
 
 all: build
 
@@ -42,6 +42,16 @@ MATCH_OUT      ?= tests/gui/out/match
 match: build
 	python3 tests/gui/run_match.py --engine $(BUILD)/zorvani --games $(MATCH_GAMES) \
 	  --parallel $(MATCH_PARALLEL) --out $(MATCH_OUT)
+
+# AFL++ on the command loop for FUZZ_SECONDS in an instrumented sanitizer build (build-fuzz,
+# searches capped at depth 2); a crash or a true hang fails (Debian package afl++).
+FUZZ_SECONDS ?= 60
+fuzz:
+	tests/fuzz/run_fuzz.sh $(FUZZ_SECONDS)
+
+# Valgrind memcheck over a 40-move self-play game: no error, no leak, counters at 0.
+memcheck: build
+	tests/reliability/memcheck.sh $(BUILD)/zorvani
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
