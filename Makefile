@@ -37,7 +37,7 @@ bench: build
 # Real games in xboard against Fairy-Max, headless (Debian packages xboard xvfb fairymax
 # x11-apps imagemagick); PGN, logs, report and final.png go to $(MATCH_OUT).
 MATCH_GAMES    ?= 20
-MATCH_PARALLEL ?= 4
+MATCH_PARALLEL ?= 5
 MATCH_OUT      ?= tests/gui/out/match
 match: build
 	python3 tests/gui/run_match.py --engine $(BUILD)/zorvani --games $(MATCH_GAMES) \

@@ -387,6 +387,9 @@ def check_game_moves(game, failures, label):
     game["zorvani_moves"] = 0
     for number, ms, kind, who, text in game["events"]:
         move = COORDINATE_MOVE.match(text) if kind == "send" else None
+        clock = re.match(r"^time (-?\d+)$", text) if kind == "send" and who == "first" else None
+        if clock:
+            game["lowest_clock"] = min(game.get("lowest_clock", 1 << 30), int(clock.group(1)))
         if kind == "send" and who == "first" and (move or text == "go"):
             think_start = ms
             if zorvani_white is None and move:
@@ -617,6 +620,7 @@ def judge(instances, args):
                 "result": pgn["result"], "termination": termination, "moves": pgn["moves"],
                 "points": None if void else zorvani_points(pgn["result"], zorvani_white),
                 "seconds": duration, "longest_think": max(think) / 1000,
+                "lowest_clock": log_game.get("lowest_clock", 0) / 100,
                 "mean_think": sum(think) / len(think) / 1000, "void": bool(void),
                 "special": special_moves(log_game),
                 "draw_offers": sum(1 for e in log_game["events"]
@@ -636,13 +640,13 @@ def format_report(rows, failures, warnings, instances, elapsed, args):
              f"{args.games} games at {args.tc} + {args.inc} s, {len(instances)} xboard instance(s), "
              f"{elapsed:.0f} s in all"]
     lines.append(f"{'inst':>4} {'game':>4} {'Zorvani':7} {'result':7} {'moves':>5} {'secs':>6} "
-                 f"{'think max/mean':>14}  termination")
+                 f"{'think max/mean':>14} {'clock':>6}  termination")
     for r in rows:
         seconds = f"{r['seconds']:.0f}" if r["seconds"] is not None else "?"
         lines.append(f"{r['instance']:>4} {r['game']:>4} {r['zorvani']:7} {r['result']:7} "
                      f"{r['moves']:>5} {seconds:>6} "
                      f"{r['longest_think']:>6.2f}/{r['mean_think']:<6.2f} "
-                     f" {r['termination']}{'  (void: opponent crash)' if r['void'] else ''}")
+                     f"{r['lowest_clock']:>6.1f}  {r['termination']}{'  (void: opponent crash)' if r['void'] else ''}")
     for r in rows:
         extras = list(r["special"])
         if r["draw_offers"]:
@@ -688,7 +692,7 @@ def prepare_out_dir(out_dir):
 
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--engine", required=True, help="the Zorvani binary")
+    parser.add_argument("--engine", help="the Zorvani binary")
     parser.add_argument("--engine-arg", action="append", default=[],
                         help="an argument for the engine, e.g. -hash-3 (repeatable)")
     parser.add_argument("--opponent", default="/usr/games/fairymax")
@@ -704,6 +708,8 @@ def parse_arguments():
                         help="hard limit in seconds for the whole match (0: from the clocks)")
     parser.add_argument("--stall-seconds", type=float, default=0,
                         help="fail when xboard logs nothing for this long (0: from the clock)")
+    parser.add_argument("--judge-only", action="store_true",
+                        help="play nothing: judge the match already recorded in --out again")
     parser.add_argument("--plain-engine", action="store_true",
                         help="the first engine is not Zorvani (to try the runner out): skip "
                              "Zorvani's own checks")
@@ -715,12 +721,63 @@ def clock_seconds(tc):
     return int(parts[0]) * 60 + (int(parts[1]) if len(parts) > 1 else 0)
 
 
+def recorded_instances(out_dir):
+    """The instances of an earlier run, rebuilt from the commands it gave xboard."""
+    instances = []
+    for path in sorted(glob.glob(os.path.join(out_dir, "instance-*", "xboard-command.json"))):
+        with open(path) as f:
+            command = json.load(f)
+        option = {command[k]: command[k + 1] for k in range(1, len(command) - 1)
+                  if command[k].startswith("-")}
+        number = int(os.path.basename(os.path.dirname(path)).split("-")[1])
+        instance = Instance(number, int(option["-matchGames"]),
+                            option["-firstPlaysBlack"] == "true", out_dir)
+        finished = count_finished_games(instance.pgn) >= instance.games
+        instance.outcome = "completed" if finished else "unfinished"
+        instance.options = option
+        instances.append(instance)
+    return sorted(instances, key=lambda i: i.number)
+
+
+def write_report(instances, args, elapsed):
+    failures, warnings, rows = judge(instances, args)
+    collect_outputs(instances, args.out)
+    report = format_report(rows, failures, warnings, instances, elapsed, args)
+    with open(os.path.join(args.out, "report.txt"), "w") as f:
+        f.write(report)
+    with open(os.path.join(args.out, "results.json"), "w") as f:
+        json.dump({"games": rows, "failures": failures, "warnings": warnings,
+                   "seconds": elapsed}, f, indent=1)
+    print(report, end="")
+    return 1 if failures else 0
+
+
 def main():
     args = parse_arguments()
-    args.engine = os.path.abspath(args.engine)
     args.out = os.path.abspath(args.out)
     in_ci = os.environ.get("CI", "").lower() == "true"
 
+    if args.judge_only:
+        instances = recorded_instances(args.out)
+        if not instances:
+            print(f"no recorded match in {args.out}")
+            return 1
+        args.games = sum(i.games for i in instances)
+        options = instances[0].options
+        args.tc, args.inc = options["-tc"], options["-inc"]
+        args.engine = options["-fcp"].split(" -- ", 1)[-1]
+        elapsed = 0.0
+        try:
+            with open(os.path.join(args.out, "results.json")) as f:
+                elapsed = json.load(f).get("seconds", 0.0)
+        except (OSError, ValueError):
+            pass
+        return write_report(instances, args, elapsed)
+
+    if not args.engine:
+        print("run_match.py: --engine is required (except with --judge-only)")
+        return 2
+    args.engine = os.path.abspath(args.engine)
     programs, missing = check_prerequisites(args)
     if missing:
         for package, reason in missing:
@@ -770,16 +827,7 @@ def main():
             stop_process_group(instance.xboard, grace=5)
             stop_process_group(instance.xvfb, grace=5)
 
-    failures, warnings, rows = judge(instances, args)
-    collect_outputs(instances, args.out)
-    report = format_report(rows, failures, warnings, instances, elapsed, args)
-    with open(os.path.join(args.out, "report.txt"), "w") as f:
-        f.write(report)
-    with open(os.path.join(args.out, "results.json"), "w") as f:
-        json.dump({"games": rows, "failures": failures, "warnings": warnings,
-                   "seconds": elapsed}, f, indent=1)
-    print(report, end="")
-    return 1 if failures else 0
+    return write_report(instances, args, elapsed)
 
 
 if __name__ == "__main__":
