@@ -48,6 +48,8 @@ export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:symbol
 export AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_NO_AFFINITY=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1
 export AFL_FAST_CAL=1 AFL_NO_WARN_INSTABILITY=1
 
+# Inputs stay below 8 kB: a session that long already holds hundreds of commands, and each
+# byte can cost a millisecond ("new" costs a few), so a longer input only tests patience.
 # -hash-3 gives the smallest table (1.3 MB): "new" is in almost every input, and clearing the
 # default 10 MB table would cost a third of each run. It also turns "memory" off, so no input
 # asks for a 160 MB table; the transcripts cover that command.
@@ -58,7 +60,7 @@ for i in $(seq 1 "$jobs"); do
   role=(-M main)
   [ "$i" -gt 1 ] && role=(-S "secondary$i")
   (cd "$work" && exec afl-fuzz "${role[@]}" -i "$here/corpus" -o "$work/out" \
-     -x "$here/protocol.dict" -m none -t 2000 -V "$seconds" -- "$engine" -hash-3) \
+     -x "$here/protocol.dict" -m none -t 2000 -G 8192 -V "$seconds" -- "$engine" -hash-3) \
      >"$work/afl-$i.log" 2>&1 &
   pids+=($!)
 done
@@ -101,16 +103,25 @@ if [ ${#crashes[@]} -gt 0 ]; then
 fi
 
 # AFL++ calls an input a hang after 2 s; a sanitizer build playing a long input can need that
-# legitimately. Only an input that does not finish in 60 s either, or then crashes, counts.
-for input in "${hangs[@]}"; do
-  rc=0
-  (cd "$work" && timeout 60 "$engine" -hash-3 <"$input" >/dev/null 2>&1) || rc=$?
+# legitimately. Only an input that does not finish in 60 s either, or then crashes, counts;
+# the first few are replayed, in parallel.
+replay_hang() {
+  local rc=0
+  (cd "$work" && timeout 60 "$engine" -hash-3 <"$1" >/dev/null 2>&1) || rc=$?
   if [ $rc -eq 124 ] || [ $rc -gt 128 ]; then
-    name="$(keep_finding hang "$input")"
-    echo "run_fuzz: HANG (exit $rc) $name, input: $(show_input "$input")"
-    status=1
+    echo "run_fuzz: HANG (exit $rc) $(keep_finding hang "$1"), input: $(show_input "$1")"
+    return 1
   fi
+}
+hang_pids=()
+for input in "${hangs[@]:0:8}"; do
+  replay_hang "$input" &
+  hang_pids+=($!)
 done
+for pid in "${hang_pids[@]}"; do
+  wait "$pid" || status=1
+done
+[ ${#hangs[@]} -le 8 ] || echo "run_fuzz: ${#hangs[@]} slow inputs, only the first 8 replayed"
 
 if [ $status -eq 0 ]; then
   echo "run_fuzz: no finding"

@@ -2,17 +2,18 @@
 """Games as long as the per-ply arrays allow. Both sides shuffle their knights in force mode,
 with takebacks and replays along the way, up to the ply where the front end refuses further
 moves; the engine searches at chosen plies on the way (the game's ply above the 255 that the
-search's root ply is clamped to included) and at the limit itself.
+search's root ply is clamped to included) and at the limit itself. And a self-play game of 400
+plies, searched at every ply.
 
 The limit is read from the board header, so a change of capacity moves the test with it; the
 sanitizer build turns any write past the arrays into a failure.
 """
 
 import re
+import shutil
 import unittest
 
 from engine_process import COUNTERS, FIXTURE_RANDOM_TAB, TempDirectory, read_constant, run_engine
-import shutil
 
 # White's and Black's knights out and back: every four plies the start position again.
 SHUFFLE = ["g1f3", "g8f6", "f3g1", "f6g8"]
@@ -112,6 +113,18 @@ class LongGames(unittest.TestCase):
         # Every search ends with its statistics: nothing was cut short.
         self.assertEqual(len(re.findall(r"^\d+ moves in \d+ times", output, re.M)),
                          len(search_plies))
+
+    def test_self_play_far_past_the_clamped_root_ply(self):
+        # One process plays both sides: "go" hands the engine whichever side is to move. The
+        # game runs through real captures, repetitions and draw offers well beyond ply 255.
+        plies = 400
+        output = self.play(["xboard", "new", "sd 3", "nopost"] + ["go"] * plies)
+        self.assertEqual(len(re.findall(r"^move ", output, re.M)), plies)
+        searches = output.split("\nmove ")[:-1]
+        self.assertEqual([search.count("Warning: startPly too big!") for search in searches],
+                         [1 if ply > 255 else 0 for ply in range(plies)])
+        self.assertNotIn("ERROR", output)
+        self.assertIn("offer draw", output, "the engine offers draws from its 120th move on")
 
 
 if __name__ == "__main__":
