@@ -169,7 +169,7 @@ def start_xboard(instance, programs, args):
         "-firstComputerString", "", "-secondComputerString", "",
         "-matchMode", "true", "-matchGames", str(instance.games),
         "-firstPlaysBlack", "true" if instance.zorvani_starts_black else "false",
-        "-tc", args.tc, "-inc", str(args.inc),
+        "-tc", args.tc] + (["-mps", str(args.mps)] if args.mps else ["-inc", str(args.inc)]) + [
         "-saveGameFile", instance.pgn, "-pgnExtendedInfo", "true",
         "-debugMode", "true", "-nameOfDebugFile", instance.debug,
         # Unattended: nothing waits for a click while games run, clocks are enforced, every
@@ -636,8 +636,9 @@ def judge(instances, args):
 
 
 def format_report(rows, failures, warnings, instances, elapsed, args):
+    control = f"{args.mps} moves in {args.tc}" if args.mps else f"{args.tc} + {args.inc} s"
     lines = [f"GUI match: Zorvani ({args.engine}) against {args.opponent}, "
-             f"{args.games} games at {args.tc} + {args.inc} s, {len(instances)} xboard instance(s), "
+             f"{args.games} games at {control}, {len(instances)} xboard instance(s), "
              f"{elapsed:.0f} s in all"]
     lines.append(f"{'inst':>4} {'game':>4} {'Zorvani':7} {'result':7} {'moves':>5} {'secs':>6} "
                  f"{'think max/mean':>14} {'clock':>6}  termination")
@@ -701,6 +702,8 @@ def parse_arguments():
                         help="xboard instances playing side by side (games are shared out)")
     parser.add_argument("--tc", default="1:00", help="xboard -tc, minutes[:seconds]")
     parser.add_argument("--inc", type=int, default=1, help="increment in seconds")
+    parser.add_argument("--mps", type=int, default=0,
+                        help="moves per session instead of an increment (e.g. 40 with --tc 2:00)")
     parser.add_argument("--max-moves", type=int, default=200,
                         help="xboard adjudicates a draw after this many moves")
     parser.add_argument("--out", required=True, help="directory for the PGN, logs, screenshot")
@@ -764,7 +767,8 @@ def main():
             return 1
         args.games = sum(i.games for i in instances)
         options = instances[0].options
-        args.tc, args.inc = options["-tc"], options["-inc"]
+        args.tc, args.inc = options["-tc"], options.get("-inc", 0)
+        args.mps = int(options.get("-mps", 0))
         args.engine = options["-fcp"].split(" -- ", 1)[-1]
         elapsed = 0.0
         try:
@@ -799,9 +803,12 @@ def main():
     shares = [args.games // parallel + (1 if k < args.games % parallel else 0)
               for k in range(parallel)]
     if not args.timeout:
-        # No game can outlast both clocks: the base time plus every increment to the
-        # adjudication limit, for both sides, plus start-up and pauses.
-        per_game = 2 * (tc + args.inc * args.max_moves) + 20
+        # No game can outlast both clocks: the base time plus every increment (or every new
+        # session) to the adjudication limit, for both sides, plus start-up and pauses.
+        if args.mps:
+            per_game = 2 * tc * -(-args.max_moves // args.mps) + 20
+        else:
+            per_game = 2 * (tc + args.inc * args.max_moves) + 20
         args.timeout = 60 + max(shares) * per_game
     if not args.stall_seconds:
         # A side that is silent longer than its whole clock has lost on time long ago.
@@ -814,7 +821,8 @@ def main():
     for instance in instances:
         os.makedirs(instance.dir, exist_ok=True)
 
-    print(f"GUI match: {args.games} games, {args.tc} + {args.inc} s, {parallel} instance(s), "
+    control = f"{args.mps} moves in {args.tc}" if args.mps else f"{args.tc} + {args.inc} s"
+    print(f"GUI match: {args.games} games, {control}, {parallel} instance(s), "
           f"output in {args.out}", flush=True)
     elapsed = 0.0
     try:
