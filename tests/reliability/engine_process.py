@@ -65,11 +65,11 @@ def run_engine(stdin, cwd, args=(), timeout=120, user=None):
 
 
 def read_constant(header, name):
-    """The value of a `constexpr int Name = ...;` in a source header (plain numbers and
+    """The value of a `constexpr <type> Name = ...;` in a source header (plain numbers and
     differences of constants of the same header)."""
     with open(os.path.join(SOURCE_DIR, "src", header)) as f:
         text = f.read()
-    m = re.search(r"constexpr\s+int\s+%s\s*=\s*([^;]+);" % name, text)
+    m = re.search(r"constexpr\s+[\w:]+\s+%s\s*=\s*([^;]+);" % name, text)
     if not m:
         raise AssertionError("no constant %s in %s" % (name, header))
     expression = m.group(1).strip()
