@@ -33,7 +33,22 @@ void FormatMove(const Move& move, char text[8]) {
     const char pieceChar = (mover & Pawn) ? ' ' : pieceLetter[mover | White];
     // The seventh place names the promotion piece, so the GUI plays the piece we played.
     const char promotionChar = move.promotion != 0 ? PromotionLetter(move.promotion) : ' ';
-    // Real moves have one-digit ranks; whatever a corrupt move holds is cut at seven characters.
+    // Every move the search makes is formatted, so the usual case is built by hand; it gives
+    // the same bytes as the general form below, which handles whatever a corrupt move holds.
+    const int fromRank = RankOf(move.from);
+    const int toRank = RankOf(move.to);
+    if (fromRank >= 0 && fromRank <= 9 && toRank >= 0 && toRank <= 9) {
+        text[0] = pieceChar;
+        text[1] = static_cast<char>('a' + FileOf(move.from) - 1);
+        text[2] = static_cast<char>('0' + fromRank);
+        text[3] = '-';
+        text[4] = static_cast<char>('a' + FileOf(move.to) - 1);
+        text[5] = static_cast<char>('0' + toRank);
+        text[6] = promotionChar;
+        text[7] = '\0';
+        return;
+    }
+    // Whatever a corrupt move holds is cut at seven characters.
     const int length =
         snprintf(text, 8, "%c%c%d%c%c%d%c", pieceChar, 'a' + FileOf(move.from) - 1,
                  RankOf(move.from), '-', 'a' + FileOf(move.to) - 1, RankOf(move.to), promotionChar);
