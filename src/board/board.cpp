@@ -29,7 +29,73 @@ uint16_t nrMoveLists;
 uint32_t movesGenerated;
 uint32_t timesGenerated;
 
+// Move lists live exactly as long as the search node that generated them, so they are freed in
+// the reverse order of their allocation. They are carved from one heap block like a stack: an
+// allocation bumps the top, a free of the top list lowers it. A list freed out of that order is
+// marked and its room comes back when the lists above it are gone. When the block is full (or
+// could not be had) a list comes from the general heap as before.
+namespace {
+
+constexpr uint32_t ArenaMoves = 32 * 1024;  // 256 KiB, far more than the deepest search path
+constexpr uint32_t ArenaBlocks = 4096;
+constexpr uint32_t FreedMark = 0x80000000u;
+
+Move* arena = nullptr;
+bool arenaUnavailable = false;
+uint32_t arenaTop = 0;                 // moves in use
+uint32_t blockStart[ArenaBlocks];      // start of every live list, in allocation order
+uint32_t blockCount = 0;
+
+inline bool ArenaHasRoom(uint32_t moves) {
+    if (arena == nullptr) {
+        if (arenaUnavailable) return false;
+        arena = static_cast<Move*>(malloc(sizeof(Move) * ArenaMoves));
+        if (arena == nullptr) {
+            arenaUnavailable = true;
+            return false;
+        }
+    }
+    return arenaTop + moves <= ArenaMoves && blockCount < ArenaBlocks;
+}
+
+inline Move* ArenaPush(uint32_t moves) {
+    const uint32_t start = arenaTop;
+    blockStart[blockCount++] = start;
+    arenaTop = start + moves;
+    return arena + start;
+}
+
+inline bool InArena(const Move* list) {
+    return arena != nullptr && list >= arena && list < arena + ArenaMoves;
+}
+
+void ArenaRelease(const Move* list) {
+    const uint32_t start = static_cast<uint32_t>(list - arena);
+    if (blockCount > 0 && blockStart[blockCount - 1] == start) {
+        uint32_t top = start;
+        blockCount--;
+        while (blockCount > 0 && (blockStart[blockCount - 1] & FreedMark) != 0) {
+            blockCount--;
+            top = blockStart[blockCount] & ~FreedMark;
+        }
+        arenaTop = top;
+        return;
+    }
+    for (uint32_t i = blockCount; i-- > 0;) {
+        if (blockStart[i] == start) {
+            blockStart[i] |= FreedMark;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 Move* AllocateMoveList(uint8_t count) {
+    if (ArenaHasRoom(count)) {
+        nrMoveLists++;
+        return ArenaPush(count);
+    }
     Move* list = static_cast<Move*>(malloc(sizeof(Move) * count));
     if (list == nullptr) {
         printf("ERROR: malloc van ptr mislukt\n");
@@ -40,8 +106,20 @@ Move* AllocateMoveList(uint8_t count) {
 }
 
 void FreeMoveList(Move* list) {
-    free(list);
+    if (InArena(list))
+        ArenaRelease(list);
+    else
+        free(list);
     nrMoveLists--;
+}
+
+Move* MoveListWorkArea() {
+    return ArenaHasRoom(MoveListCapacity) ? arena + arenaTop : nullptr;
+}
+
+Move* ClaimWorkArea(uint8_t count) {
+    nrMoveLists++;
+    return ArenaPush(count);
 }
 
 void AbortProcess() {

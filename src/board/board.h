@@ -120,6 +120,13 @@ Move* AllocateMoveList(uint8_t count);
 // Releases a list obtained from a generator and lowers nrMoveLists.
 void FreeMoveList(Move* list);
 
+// For the generators: a work area of MoveListCapacity moves at the top of the move-list block,
+// or null when the block has no room (then they build in their own area and copy). Until the
+// work area is claimed no other list may be allocated.
+Move* MoveListWorkArea();
+// Turns the first `count` (> 0) moves of the work area into a list, counted in nrMoveLists.
+Move* ClaimWorkArea(uint8_t count);
+
 // Ends the process after a fatal message (heap exhausted, more than two checkers, table too
 // small). The status is 1: such an end is a failure, not a normal exit.
 [[noreturn]] void AbortProcess();

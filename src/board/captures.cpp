@@ -70,7 +70,10 @@ void GenerateKingCaptures(Square k, Move* area, uint8_t* count) {
 }  // namespace
 
 void GenerateCaptures(Move** list, uint8_t* count) {
-    Move area[MoveListCapacity];
+    // Built in place at the top of the move-list block when it has room, so no copy is needed.
+    Move local[MoveListCapacity];
+    Move* area = MoveListWorkArea();
+    if (area == nullptr) area = local;
     uint8_t n = 0;
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
@@ -102,5 +105,8 @@ void GenerateCaptures(Move** list, uint8_t* count) {
 
     // 4. No statistics here: they count the full generator only.
     *count = n;
-    HandOverMoves(area, n, list);
+    if (area == local)
+        HandOverMoves(area, n, list);
+    else if (n != 0)
+        *list = ClaimWorkArea(n);
 }

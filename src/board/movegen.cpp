@@ -258,7 +258,10 @@ void GenerateSliderMoves(Square s, bool straight, Move* area, uint8_t* count) {
 }  // namespace
 
 void GenerateMoves(Move** list, uint8_t* count) {
-    Move area[MoveListCapacity];
+    // Built in place at the top of the move-list block when it has room, so no copy is needed.
+    Move local[MoveListCapacity];
+    Move* area = MoveListWorkArea();
+    if (area == nullptr) area = local;
     uint8_t n = 0;
 
     // 1.
@@ -296,7 +299,10 @@ void GenerateMoves(Move** list, uint8_t* count) {
 
     // 6.
     *count = n;
-    HandOverMoves(area, n, list);
+    if (area == local)
+        HandOverMoves(area, n, list);
+    else if (n != 0)
+        *list = ClaimWorkArea(n);
     movesGenerated += n;
     timesGenerated++;
 }
