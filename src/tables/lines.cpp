@@ -9,11 +9,25 @@
 
 uint16_t nrPathMoves = 0;
 
+namespace {
+
+// Freed nodes wait here for the next NewPathMove: the search frees and makes nodes at almost
+// every node it visits, and a list push or pop is far cheaper than the general heap. The nodes
+// stay reachable through this list, so none of them counts as leaked.
+PathMove* spareNodes = nullptr;
+
+}  // namespace
+
 PathMove* NewPathMove() {
-    PathMove* node = static_cast<PathMove*>(malloc(sizeof(PathMove)));
-    if (node == nullptr) {
-        fputs("ERROR: malloc van ptr mislukt\n", stdout);
-        AbortProcess();
+    PathMove* node = spareNodes;
+    if (node != nullptr) {
+        spareNodes = node->next;
+    } else {
+        node = static_cast<PathMove*>(malloc(sizeof(PathMove)));
+        if (node == nullptr) {
+            fputs("ERROR: malloc van ptr mislukt\n", stdout);
+            AbortProcess();
+        }
     }
     node->text[0] = '\0';
     node->move = Move{};
@@ -27,7 +41,8 @@ void FreePathMoves(PathMove* node) {
     // and a long quiescence line cannot exhaust the call stack.
     while (node != nullptr) {
         PathMove* next = node->next;
-        free(node);
+        node->next = spareNodes;
+        spareNodes = node;
         --nrPathMoves;
         node = next;
     }
