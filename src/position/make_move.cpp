@@ -7,6 +7,7 @@
 #include "app/move_text.h"
 #include "board/move_tables.h"
 #include "eval/eval_tables.h"
+#include "tables/transposition.h"
 
 HashKey keyHistory[PlyCapacity];
 uint16_t lastIrreversible[PlyCapacity];
@@ -176,6 +177,7 @@ void MakeMove(const Move& move) {
     // 12.
     XorKey(key, movedHash);
     sideToMove = o;
+    PrefetchTableEntry(key.key0);
 }
 
 void UnmakeMove() {

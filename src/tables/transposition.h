@@ -40,6 +40,14 @@ static_assert(sizeof(TtEntry) == 20);
 
 extern TtEntry* transpositionTable;
 
+// Asks the processor to fetch the first-level entry of a key ahead of the probe: MakeMove calls
+// it as soon as the new key is known, so the memory access overlaps the work before the probe.
+// No effect on the table's contents.
+inline void PrefetchTableEntry(uint32_t key0) {
+    if (transpositionTable != nullptr)
+        __builtin_prefetch(&transpositionTable[key0 & ((1u << tableSettings.nrTtBits) - 1)]);
+}
+
 // What a probe found; depth -1 means nothing usable, -2 (quiescence only) not probed yet.
 struct TableResult {
     int8_t depth;
