@@ -1,6 +1,10 @@
-// board/attacks.cpp — attack test, pins and checkers, all as walks along the move tables.
+// board/attacks.cpp — attack test, pins and checkers. Both go through the attacking side's piece
+// list: one table lookup on the square difference rules out almost every piece, and only a
+// slider that lines up is followed along the board to see whether the way is clear. The answers
+// are those of walking every ray out from the square, at a fraction of the work.
 #include "board/attacks.h"
 
+#include "board/geometry.h"
 #include "board/move_tables.h"
 
 bool FirstPieceOnRay(int limit, const Square* ray, Square* square, PieceCode* piece) {
@@ -15,36 +19,52 @@ bool FirstPieceOnRay(int limit, const Square* ray, Square* square, PieceCode* pi
     return false;
 }
 
+namespace {
+
+constexpr PieceCode Sliders = Bishop | Rook | Queen;
+
+// Order in which the rays from the king are examined: diagonal and straight interleaved (steps
+// 17, 16, 15, -16, -15, 1, -17, -1), then the knight jumps in knightOffsets order, then the two
+// pawn capture squares. Two checkers are recorded in this order.
+int RayRank(int step) {
+    switch (step) {
+    case 17: return 0;
+    case 16: return 1;
+    case 15: return 2;
+    case -16: return 3;
+    case -15: return 4;
+    case 1: return 5;
+    case -17: return 6;
+    default: return 7;  // -1
+    }
+}
+
+int KnightRank(int offset) {
+    for (int i = 0; i < 8; i++)
+        if (knightOffsets[i] == offset) return 8 + i;
+    return 15;
+}
+
+}  // namespace
+
 uint8_t IsAttacked(Square s, Colour colour) {
     const Colour c = colour == White ? White : Black;
-    Square e;
-    PieceCode p;
-
-    // 1. Sliders first: they are the attackers most often present at a distance.
-    for (int i = 0; i < 4; i++) {
-        if (FirstPieceOnRay(DiagonalRaySlots, diagonalRays[s][i], &e, &p) && IsPieceOf(p, c) &&
-            (p & DiagonalSliders))
-            return 1;
-        if (FirstPieceOnRay(StraightRaySlots, straightRays[s][i], &e, &p) && IsPieceOf(p, c) &&
-            (p & StraightSliders))
-            return 1;
-    }
-    // 2. Knights.
-    for (int i = 0; i < 8 && knightTargets[s][i] != 0; i++)
-        if (board[knightTargets[s][i]] == (Knight | c)) return 1;
-    // 3. The king on one of the eight neighbours.
-    for (int i = 0; i < 4; i++) {
-        const Square d = diagonalRays[s][i][0];
-        const Square t = straightRays[s][i][0];
-        if (d != 0 && board[d] == (King | c)) return 1;
-        if (t != 0 && board[t] == (King | c)) return 1;
-    }
-    // 4. Pawns: the squares a pawn of the other colour on s would attack are the ones a pawn of
-    //    colour c attacks s from.
-    const Colour other = c == White ? Black : White;
-    for (int k = 0; k < 2; k++) {
-        const Square from = pawnCaptures[other][s][k];
-        if (from != 0 && board[from] == (Pawn | c)) return 1;
+    // Square 0 and the other border cells are attacked by nothing.
+    if (board[s] == OffBoard) return 0;
+    const uint8_t* kindsFrom = geometry::tables.attackers[c] + geometry::DeltaOffset + s;
+    const PieceEntry* list = pieceList[c];
+    const int count = pieceCount[c];
+    for (int i = 0; i < count; i++) {
+        const Square q = list[i].square;
+        const PieceCode p = list[i].piece;
+        if ((kindsFrom[-q] & p) == 0) continue;
+        // A piece lifted off the board (or overwritten there by a trial move) attacks nothing.
+        if (board[q] != p) continue;
+        if ((p & Sliders) == 0) return 1;
+        const int step = geometry::tables.step[s - q + geometry::DeltaOffset];
+        int t = q + step;
+        while (t != s && board[t] == Empty) t += step;
+        if (t == s) return 1;
     }
     return 0;
 }
@@ -53,52 +73,62 @@ void FindPinsAndChecks() {
     const Colour a = sideToMove;
     const Colour enemy = a == White ? Black : White;
     const Square k = kingSquare[a];
-    uint8_t n = 0;
-
-    auto record = [&n](Square square, int16_t direction) {
-        if (n < 2) {
-            checkers[n].square = square;
-            checkers[n].direction = direction;
-        }
-        n++;
-    };
 
     // 1.
     checkers[0].direction = 0;
     checkers[1].direction = 0;
     for (int i = 0; i < pieceCount[a]; i++) pinDirection[pieceList[a][i].square] = 0;
+    if (board[k] == OffBoard) {  // no king on the board: nothing checks or pins
+        checkCount = 0;
+        return;
+    }
 
-    // 2. Rays from the king, diagonal and straight interleaved: the first piece met is either an
-    //    enemy slider giving check, or an own piece that is pinned if an enemy slider of the
-    //    ray's kind stands right behind it.
-    for (int i = 0; i < 4; i++) {
-        for (int straight = 0; straight < 2; straight++) {
-            const int16_t d = rayDirections[straight ? 4 + i : i];
-            const PieceCode kinds = straight ? StraightSliders : DiagonalSliders;
-            const int limit = straight ? StraightRaySlots : DiagonalRaySlots;
-            const Square* ray = straight ? straightRays[k][i] : diagonalRays[k][i];
-            Square e;
-            PieceCode p;
-            if (!FirstPieceOnRay(limit, ray, &e, &p)) continue;
-            if (IsPieceOf(p, a)) {
-                const Square* beyond = straight ? straightRays[e][i] : diagonalRays[e][i];
-                Square e2;
-                PieceCode p2;
-                if (FirstPieceOnRay(limit, beyond, &e2, &p2) && IsPieceOf(p2, enemy) && (p2 & kinds))
-                    pinDirection[e] = d;
-            } else if (IsPieceOf(p, enemy) && (p & kinds)) {
-                record(e, d);
+    // 2. to 4. Every enemy piece that could reach the king on an empty board: a slider either
+    //    checks (nothing between), pins the one own piece between, or does nothing; a knight or
+    //    pawn that reaches it checks.
+    struct Found {
+        int rank;
+        Square square;
+        int16_t direction;
+    };
+    Found found[16];
+    int n = 0;
+    const uint8_t* kindsFrom = geometry::tables.attackers[enemy] + geometry::DeltaOffset + k;
+    const PieceEntry* list = pieceList[enemy];
+    const int count = pieceCount[enemy];
+    for (int i = 0; i < count; i++) {
+        const Square q = list[i].square;
+        const PieceCode p = list[i].piece;
+        if ((kindsFrom[-q] & p) == 0 || board[q] != p) continue;
+        if (p & Sliders) {
+            const int step = geometry::tables.step[q - k + geometry::DeltaOffset];
+            int t = k + step;
+            while (board[t] == Empty) t += step;
+            if (t == q) {
+                found[n++] = {RayRank(step), q, static_cast<int16_t>(step)};
+            } else if (IsPieceOf(board[t], a)) {
+                int u = t + step;
+                while (board[u] == Empty) u += step;
+                if (u == q) pinDirection[t] = static_cast<int16_t>(step);
             }
+        } else if (p & Knight) {
+            found[n++] = {KnightRank(q - k), q, 0};
+        } else if (p & Pawn) {
+            // Index 0 of our pawn's capture squares from k is the one towards the h-file.
+            found[n++] = {q - k == pawnCaptureOffsets[a][0] ? 16 : 17, q, 0};
         }
     }
-    // 3. Knights.
-    for (int i = 0; i < 8 && knightTargets[k][i] != 0; i++)
-        if (board[knightTargets[k][i]] == (Knight | enemy)) record(knightTargets[k][i], 0);
-    // 4. Pawns: our own pawn's capture squares from k are where an enemy pawn checks from.
-    for (int i = 0; i < 2; i++) {
-        const Square from = pawnCaptures[a][k][i];
-        if (from != 0 && board[from] == (Pawn | enemy)) record(from, 0);
+
+    // 5. In the order of the ray walk; only the first two are kept.
+    for (int i = 1; i < n; i++) {
+        const Found f = found[i];
+        int j = i;
+        for (; j > 0 && found[j - 1].rank > f.rank; j--) found[j] = found[j - 1];
+        found[j] = f;
     }
-    // 5.
-    checkCount = n;
+    for (int i = 0; i < n && i < 2; i++) {
+        checkers[i].square = found[i].square;
+        checkers[i].direction = found[i].direction;
+    }
+    checkCount = static_cast<uint8_t>(n);
 }
