@@ -5,7 +5,7 @@
 #include "board/movegen.h"
 #include "board/movegen_detail.h"
 
-void GeneratePawnCaptures(Square s, Move* area, uint8_t* count) {
+Move* PawnCaptures(Square s, Move* out) {
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
     const bool promoting = OnSeventhRank(s, c);
@@ -13,58 +13,63 @@ void GeneratePawnCaptures(Square s, Move* area, uint8_t* count) {
     // 1. A promotion by push changes material, so it belongs here; other pushes do not.
     if (promoting && PushAllowed(s)) {
         const Square t = pawnPushes[c][s][0];
-        if (board[t] == Empty) AppendPromotions(area, count, s, t, 0, Promotion);
+        if (board[t] == Empty) out = PutPromotions(out, s, t, 0, Promotion, c);
     }
     // 2. Captures, towards the h-file first.
+    const Square ep = epSquare[gamePly];
     for (int i = 0; i < 2; i++) {
         if (!PinAllows(s, pawnCaptureOffsets[c][i])) continue;
         const Square t = pawnCaptures[c][s][i];
-        if (t == epSquare[gamePly]) {
+        if (t == ep) {
             if (!EnPassantExposesKing(s))
-                AppendMove(area, count, s, t, static_cast<PieceCode>(Pawn | o), 0,
-                           EnPassant | Capture);
+                out = Put(out, s, t, static_cast<PieceCode>(Pawn | o), 0, EnPassant | Capture);
         } else if (IsPieceOf(board[t], o)) {
             if (promoting)
-                AppendPromotions(area, count, s, t, board[t], Promotion | Capture);
+                out = PutPromotions(out, s, t, board[t], Promotion | Capture, c);
             else
-                AppendMove(area, count, s, t, board[t], 0, Capture);
+                out = Put(out, s, t, board[t], 0, Capture);
         }
     }
+    return out;
+}
+
+void GeneratePawnCaptures(Square s, Move* area, uint8_t* count) {
+    *count = static_cast<uint8_t>(PawnCaptures(s, area + *count) - area);
 }
 
 namespace {
 
 // Captures of one slider along the rays its pin allows.
-void GenerateSliderCaptures(Square s, bool straight, Move* area, uint8_t* count) {
-    const Colour o = Opponent(sideToMove);
+template <bool Straight>
+Move* SliderCaptures(Square s, Move* out, Colour o) {
+    const int pin = pinDirection[s];
     for (int i = 0; i < 4; i++) {
-        const int step = rayDirections[straight ? 4 + i : i];
-        if (!PinAllows(s, step)) continue;
-        Square t;
-        PieceCode p;
-        const bool found = straight ? FirstPieceOnRay(StraightRaySlots, straightRays[s][i], &t, &p)
-                                    : FirstPieceOnRay(DiagonalRaySlots, diagonalRays[s][i], &t, &p);
-        if (found && IsPieceOf(p, o)) AppendMove(area, count, s, t, p, 0, Capture);
+        const int step = rayDirections[Straight ? 4 + i : i];
+        if (pin != 0 && pin != step && pin != -step) continue;
+        const Square t = FirstOccupied(s, step);
+        const PieceCode p = board[t];
+        if (IsPieceOf(p, o)) out = Put(out, s, t, p, 0, Capture);
     }
+    return out;
 }
 
 // The king's captures of unprotected pieces, straight steps before diagonal ones.
-void GenerateKingCaptures(Square k, Move* area, uint8_t* count) {
+Move* KingCaptures(Square k, Move* out) {
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
     const int d0 = checkers[0].direction;
     const int d1 = checkers[1].direction;
+    static constexpr int8_t steps[8] = {16, -16, 1, -1, 17, 15, -15, -17};
     board[k] = Empty;
-    for (int straight = 1; straight >= 0; straight--) {
-        for (int i = 0; i < 4; i++) {
-            const int step = rayDirections[straight ? 4 + i : i];
-            const Square t = straight ? straightRays[k][i][0] : diagonalRays[k][i][0];
-            if (t == 0 || !IsPieceOf(board[t], o)) continue;
-            if (step == -d0 || step == -d1) continue;
-            if (!IsAttacked(t, o)) AppendMove(area, count, k, t, board[t], 0, Capture);
-        }
+    for (int step : steps) {
+        const Square t = static_cast<Square>(k + step);
+        const PieceCode p = board[t];
+        if (!IsPieceOf(p, o)) continue;
+        if (step == -d0 || step == -d1) continue;
+        if (!IsAttacked(t, o)) out = Put(out, k, t, p, 0, Capture);
     }
     board[k] = static_cast<PieceCode>(King | c);
+    return out;
 }
 
 }  // namespace
@@ -74,36 +79,39 @@ void GenerateCaptures(Move** list, uint8_t* count) {
     Move local[MoveListCapacity];
     Move* area = MoveListWorkArea();
     if (area == nullptr) area = local;
-    uint8_t n = 0;
+    Move* out = area;
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
 
     if (checkCount != 0) {
         // 2. Every evasion, quiet ones included, in the full generator's order.
-        GenerateEvasions(area, &n);
+        out = Evasions(out);
     } else {
         // 3. Piece by piece in list order.
-        for (int i = 0; i < pieceCount[c]; i++) {
+        const int pieces = pieceCount[c];
+        for (int i = 0; i < pieces; i++) {
             const Square s = pieceList[c][i].square;
             const PieceCode piece = pieceList[c][i].piece;
             if (piece & Pawn) {
-                GeneratePawnCaptures(s, area, &n);
+                out = PawnCaptures(s, out);
             } else if (piece & Knight) {
                 if (pinDirection[s] != 0) continue;
-                for (int j = 0; j < 8 && knightTargets[s][j] != 0; j++) {
-                    const Square t = knightTargets[s][j];
-                    if (IsPieceOf(board[t], o)) AppendMove(area, &n, s, t, board[t], 0, Capture);
+                for (int16_t offset : knightOffsets) {
+                    const Square t = static_cast<Square>(s + offset);
+                    const PieceCode p = board[t];
+                    if (IsPieceOf(p, o)) out = Put(out, s, t, p, 0, Capture);
                 }
             } else if (piece & King) {
-                GenerateKingCaptures(s, area, &n);
+                out = KingCaptures(s, out);
             } else {
-                if (piece & DiagonalSliders) GenerateSliderCaptures(s, false, area, &n);
-                if (piece & StraightSliders) GenerateSliderCaptures(s, true, area, &n);
+                if (piece & DiagonalSliders) out = SliderCaptures<false>(s, out, o);
+                if (piece & StraightSliders) out = SliderCaptures<true>(s, out, o);
             }
         }
     }
 
     // 4. No statistics here: they count the full generator only.
+    const uint8_t n = static_cast<uint8_t>(out - area);
     *count = n;
     if (area == local)
         HandOverMoves(area, n, list);

@@ -29,8 +29,8 @@ bool SliderCanMove(Square s, bool straight) {
     for (int i = 0; i < 4; i++) {
         const int step = rayDirections[straight ? 4 + i : i];
         if (!PinAllows(s, step)) continue;
-        const Square t = straight ? straightRays[s][i][0] : diagonalRays[s][i][0];
-        if (t != 0 && (board[t] == Empty || IsPieceOf(board[t], o))) return true;
+        const PieceCode p = board[s + step];  // a border cell is neither empty nor an enemy
+        if (p == Empty || IsPieceOf(p, o)) return true;
     }
     return false;
 }
@@ -42,21 +42,22 @@ bool KingCanMove(Square k) {
     const Colour o = Opponent(c);
     const int d0 = checkers[0].direction;
     const int d1 = checkers[1].direction;
+    static constexpr int8_t steps[8] = {16, -16, 1, -1, 17, 15, -15, -17};
     bool found = false;
     board[k] = Empty;
-    for (int straight = 1; straight >= 0 && !found; straight--) {
-        for (int i = 0; i < 4 && !found; i++) {
-            const int step = rayDirections[straight ? 4 + i : i];
-            const Square t = straight ? straightRays[k][i][0] : diagonalRays[k][i][0];
-            if (t == 0) continue;
-            if (board[t] == Empty) {
-                if (step == d0 || step == -d0 || step == d1 || step == -d1) continue;
-            } else if (IsPieceOf(board[t], o)) {
-                if (step == -d0 || step == -d1) continue;
-            } else {
-                continue;
-            }
-            if (!IsAttacked(t, o)) found = true;
+    for (int step : steps) {
+        const Square t = static_cast<Square>(k + step);
+        const PieceCode p = board[t];
+        if (p == Empty) {
+            if (step == d0 || step == -d0 || step == d1 || step == -d1) continue;
+        } else if (IsPieceOf(p, o)) {
+            if (step == -d0 || step == -d1) continue;
+        } else {
+            continue;
+        }
+        if (!IsAttacked(t, o)) {
+            found = true;
+            break;
         }
     }
     board[k] = static_cast<PieceCode>(King | c);
@@ -77,22 +78,17 @@ bool CheckerCanBeCaptured(Square q, int d) {
         for (Square f : sides)
             if (board[f] == (Pawn | c) && PinAllows(f, ep - f)) return true;
     }
-    for (int i = 0; i < 8 && knightTargets[q][i] != 0; i++) {
-        const Square f = knightTargets[q][i];
+    for (int16_t offset : knightOffsets) {
+        const Square f = static_cast<Square>(q + offset);
         if (board[f] == (Knight | c) && pinDirection[f] == 0) return true;
     }
-    for (int straight = 0; straight < 2; straight++) {
-        const PieceCode kinds = straight ? StraightSliders : DiagonalSliders;
-        for (int i = 0; i < 4; i++) {
-            const int step = rayDirections[straight ? 4 + i : i];
-            if (step == -d) continue;
-            Square f;
-            PieceCode p;
-            const bool found =
-                straight ? FirstPieceOnRay(StraightRaySlots, straightRays[q][i], &f, &p)
-                         : FirstPieceOnRay(DiagonalRaySlots, diagonalRays[q][i], &f, &p);
-            if (found && IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step)) return true;
-        }
+    for (int r = 0; r < 8; r++) {
+        const int step = rayDirections[r];
+        if (step == -d) continue;
+        const PieceCode kinds = r < 4 ? DiagonalSliders : StraightSliders;
+        const Square f = FirstOccupied(q, step);
+        const PieceCode p = board[f];
+        if (IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step)) return true;
     }
     return false;
 }
@@ -104,21 +100,16 @@ bool SquareCanBeBlocked(Square m) {
     Square b = pawnPushes[o][m][0];
     if (board[b] == Empty && RankOf(m) == (c == White ? 4 : 5)) b = pawnPushes[o][b][0];
     if (board[b] == (Pawn | c) && PushAllowed(b)) return true;
-    for (int i = 0; i < 8 && knightTargets[m][i] != 0; i++) {
-        const Square f = knightTargets[m][i];
+    for (int16_t offset : knightOffsets) {
+        const Square f = static_cast<Square>(m + offset);
         if (board[f] == (Knight | c) && pinDirection[f] == 0) return true;
     }
-    for (int straight = 0; straight < 2; straight++) {
-        const PieceCode kinds = straight ? StraightSliders : DiagonalSliders;
-        for (int i = 0; i < 4; i++) {
-            const int step = rayDirections[straight ? 4 + i : i];
-            Square f;
-            PieceCode p;
-            const bool found =
-                straight ? FirstPieceOnRay(StraightRaySlots, straightRays[m][i], &f, &p)
-                         : FirstPieceOnRay(DiagonalRaySlots, diagonalRays[m][i], &f, &p);
-            if (found && IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step)) return true;
-        }
+    for (int r = 0; r < 8; r++) {
+        const int step = rayDirections[r];
+        const PieceCode kinds = r < 4 ? DiagonalSliders : StraightSliders;
+        const Square f = FirstOccupied(m, step);
+        const PieceCode p = board[f];
+        if (IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step)) return true;
     }
     return false;
 }
@@ -157,8 +148,8 @@ uint8_t NoLegalMove() {
             if (PawnHasCapture(s)) return 0;
         } else if (piece & Knight) {
             if (pinDirection[s] != 0) continue;
-            for (int j = 0; j < 8 && knightTargets[s][j] != 0; j++) {
-                const PieceCode p = board[knightTargets[s][j]];
+            for (int16_t offset : knightOffsets) {
+                const PieceCode p = board[s + offset];
                 if (p == Empty || IsPieceOf(p, o)) return 0;
             }
         } else if (piece & King) {

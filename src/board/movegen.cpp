@@ -1,6 +1,7 @@
 // board/movegen.cpp — the strictly legal full generator and the sub-generators it shares with
 // the quiescence generator. Legality comes from the pin and check record and from IsAttacked on
-// king targets; no move is played to test it.
+// king targets; no move is played to test it. Rays are followed on the board itself: the border
+// cells stop every walk, so no step needs a test of its own.
 #include "board/movegen.h"
 
 #include <cstdio>
@@ -51,7 +52,7 @@ void HandOverMoves(const Move* area, uint8_t count, Move** list) {
     *list = block;
 }
 
-void GeneratePawnMoves(Square s, Move* area, uint8_t* count) {
+Move* PawnMoves(Square s, Move* out) {
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
     const bool promoting = OnSeventhRank(s, c);
@@ -61,31 +62,32 @@ void GeneratePawnMoves(Square s, Move* area, uint8_t* count) {
         const Square t = pawnPushes[c][s][0];
         if (board[t] == Empty) {
             if (promoting)
-                AppendPromotions(area, count, s, t, 0, Promotion);
+                out = PutPromotions(out, s, t, 0, Promotion, c);
             else
-                AppendMove(area, count, s, t, 0, 0, 0);
+                out = Put(out, s, t, 0, 0, 0);
             const Square t2 = pawnPushes[c][s][1];  // 0 off the start rank: the border cell
-            if (board[t2] == Empty) AppendMove(area, count, s, t2, 0, 0, DoublePush);
+            if (board[t2] == Empty) out = Put(out, s, t2, 0, 0, DoublePush);
         }
     }
     // 2. Captures, towards the h-file first.
+    const Square ep = epSquare[gamePly];
     for (int i = 0; i < 2; i++) {
         if (!PinAllows(s, pawnCaptureOffsets[c][i])) continue;
         const Square t = pawnCaptures[c][s][i];
-        if (t == epSquare[gamePly]) {
+        if (t == ep) {
             if (!EnPassantExposesKing(s))
-                AppendMove(area, count, s, t, static_cast<PieceCode>(Pawn | o), 0,
-                           EnPassant | Capture);
+                out = Put(out, s, t, static_cast<PieceCode>(Pawn | o), 0, EnPassant | Capture);
         } else if (IsPieceOf(board[t], o)) {
             if (promoting)
-                AppendPromotions(area, count, s, t, board[t], Promotion | Capture);
+                out = PutPromotions(out, s, t, board[t], Promotion | Capture, c);
             else
-                AppendMove(area, count, s, t, board[t], 0, Capture);
+                out = Put(out, s, t, board[t], 0, Capture);
         }
     }
+    return out;
 }
 
-void GenerateKingMoves(Square k, Move* area, uint8_t* count) {
+Move* KingMoves(Square k, Move* out) {
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
     const int d0 = checkers[0].direction;
@@ -95,21 +97,18 @@ void GenerateKingMoves(Square k, Move* area, uint8_t* count) {
     //    behind it.
     board[k] = Empty;
 
-    // 2. Straight steps, then diagonal ones.
-    for (int straight = 1; straight >= 0; straight--) {
-        for (int i = 0; i < 4; i++) {
-            const int step = rayDirections[straight ? 4 + i : i];
-            const Square t = straight ? straightRays[k][i][0] : diagonalRays[k][i][0];
-            if (t == 0) continue;
-            const PieceCode p = board[t];
-            if (p == Empty) {
-                // Along a checking line the square stays attacked.
-                if (step == d0 || step == -d0 || step == d1 || step == -d1) continue;
-                if (!IsAttacked(t, o)) AppendMove(area, count, k, t, 0, 0, 0);
-            } else if (IsPieceOf(p, o)) {
-                if (step == -d0 || step == -d1) continue;
-                if (!IsAttacked(t, o)) AppendMove(area, count, k, t, p, 0, Capture);
-            }
+    // 2. Straight steps, then diagonal ones (a border cell is neither empty nor an enemy).
+    static constexpr int8_t steps[8] = {16, -16, 1, -1, 17, 15, -15, -17};
+    for (int step : steps) {
+        const Square t = static_cast<Square>(k + step);
+        const PieceCode p = board[t];
+        if (p == Empty) {
+            // Along a checking line the square stays attacked.
+            if (step == d0 || step == -d0 || step == d1 || step == -d1) continue;
+            if (!IsAttacked(t, o)) out = Put(out, k, t, 0, 0, 0);
+        } else if (IsPieceOf(p, o)) {
+            if (step == -d0 || step == -d1) continue;
+            if (!IsAttacked(t, o)) out = Put(out, k, t, p, 0, Capture);
         }
     }
 
@@ -120,7 +119,7 @@ void GenerateKingMoves(Square k, Move* area, uint8_t* count) {
         if (r & (c == White ? WhiteKingSide : BlackKingSide)) {
             const Square f = static_cast<Square>(e + 1), g = static_cast<Square>(e + 2);
             if (board[f] == Empty && board[g] == Empty && !IsAttacked(f, o) && !IsAttacked(g, o))
-                AppendMove(area, count, e, g, 0, 0, CastleKingSide);
+                out = Put(out, e, g, 0, 0, CastleKingSide);
         }
         if (r & (c == White ? WhiteQueenSide : BlackQueenSide)) {
             // The rook passes the b-square, the king does not: only d and c must be safe.
@@ -128,15 +127,16 @@ void GenerateKingMoves(Square k, Move* area, uint8_t* count) {
                          b = static_cast<Square>(e - 3);
             if (board[d] == Empty && board[cs] == Empty && board[b] == Empty && !IsAttacked(d, o) &&
                 !IsAttacked(cs, o))
-                AppendMove(area, count, e, cs, 0, 0, CastleQueenSide);
+                out = Put(out, e, cs, 0, 0, CastleQueenSide);
         }
     }
 
     // 4.
     board[k] = static_cast<PieceCode>(King | c);
+    return out;
 }
 
-void GenerateCheckerCaptures(const Checker& checker, Move* area, uint8_t* count) {
+Move* CheckerCaptures(const Checker& checker, Move* out) {
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
     const Square q = checker.square;
@@ -147,9 +147,9 @@ void GenerateCheckerCaptures(const Checker& checker, Move* area, uint8_t* count)
         const Square f = pawnCaptures[o][q][i];
         if (f == 0 || board[f] != (Pawn | c) || !PinAllows(f, q - f)) continue;
         if (OnSeventhRank(f, c))
-            AppendPromotions(area, count, f, q, victim, Promotion | Capture);
+            out = PutPromotions(out, f, q, victim, Promotion | Capture, c);
         else
-            AppendMove(area, count, f, q, victim, 0, Capture);
+            out = Put(out, f, q, victim, 0, Capture);
     }
     // 2. En passant, when the checker is the pawn that has just made its two-step push.
     const Square ep = epSquare[gamePly];
@@ -157,32 +157,28 @@ void GenerateCheckerCaptures(const Checker& checker, Move* area, uint8_t* count)
         const Square sides[2] = {static_cast<Square>(q + 1), static_cast<Square>(q - 1)};
         for (Square f : sides)
             if (board[f] == (Pawn | c) && PinAllows(f, ep - f))
-                AppendMove(area, count, f, ep, victim, 0, EnPassant | Capture);
+                out = Put(out, f, ep, victim, 0, EnPassant | Capture);
     }
     // 3. Knights; a pinned knight can never move.
-    for (int i = 0; i < 8 && knightTargets[q][i] != 0; i++) {
-        const Square f = knightTargets[q][i];
+    for (int16_t offset : knightOffsets) {
+        const Square f = static_cast<Square>(q + offset);
         if (board[f] == (Knight | c) && pinDirection[f] == 0)
-            AppendMove(area, count, f, q, victim, 0, Capture);
+            out = Put(out, f, q, victim, 0, Capture);
     }
     // 4. and 5. Sliders, skipping the ray from the checker back towards our king.
-    for (int straight = 0; straight < 2; straight++) {
-        const PieceCode kinds = straight ? StraightSliders : DiagonalSliders;
-        for (int i = 0; i < 4; i++) {
-            const int step = rayDirections[straight ? 4 + i : i];
-            if (step == -checker.direction) continue;
-            Square f;
-            PieceCode p;
-            const bool found =
-                straight ? FirstPieceOnRay(StraightRaySlots, straightRays[q][i], &f, &p)
-                         : FirstPieceOnRay(DiagonalRaySlots, diagonalRays[q][i], &f, &p);
-            if (found && IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step))
-                AppendMove(area, count, f, q, victim, 0, Capture);
-        }
+    for (int r = 0; r < 8; r++) {
+        const int step = rayDirections[r];
+        if (step == -checker.direction) continue;
+        const PieceCode kinds = r < 4 ? DiagonalSliders : StraightSliders;
+        const Square f = FirstOccupied(q, step);
+        const PieceCode p = board[f];
+        if (IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step))
+            out = Put(out, f, q, victim, 0, Capture);
     }
+    return out;
 }
 
-void GenerateBlocks(Square t, Move* area, uint8_t* count) {
+Move* Blocks(Square t, Move* out) {
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
 
@@ -195,64 +191,77 @@ void GenerateBlocks(Square t, Move* area, uint8_t* count) {
     }
     if (board[b] == (Pawn | c) && PushAllowed(b)) {
         if (OnSeventhRank(b, c))
-            AppendPromotions(area, count, b, t, 0, Promotion);
+            out = PutPromotions(out, b, t, 0, Promotion, c);
         else
-            AppendMove(area, count, b, t, 0, 0, flags);
+            out = Put(out, b, t, 0, 0, flags);
     }
     // 2. Knights.
-    for (int i = 0; i < 8 && knightTargets[t][i] != 0; i++) {
-        const Square f = knightTargets[t][i];
-        if (board[f] == (Knight | c) && pinDirection[f] == 0) AppendMove(area, count, f, t, 0, 0, 0);
+    for (int16_t offset : knightOffsets) {
+        const Square f = static_cast<Square>(t + offset);
+        if (board[f] == (Knight | c) && pinDirection[f] == 0) out = Put(out, f, t, 0, 0, 0);
     }
     // 3. and 4. Sliders.
-    for (int straight = 0; straight < 2; straight++) {
-        const PieceCode kinds = straight ? StraightSliders : DiagonalSliders;
-        for (int i = 0; i < 4; i++) {
-            const int step = rayDirections[straight ? 4 + i : i];
-            Square f;
-            PieceCode p;
-            const bool found =
-                straight ? FirstPieceOnRay(StraightRaySlots, straightRays[t][i], &f, &p)
-                         : FirstPieceOnRay(DiagonalRaySlots, diagonalRays[t][i], &f, &p);
-            if (found && IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step))
-                AppendMove(area, count, f, t, 0, 0, 0);
-        }
+    for (int r = 0; r < 8; r++) {
+        const int step = rayDirections[r];
+        const PieceCode kinds = r < 4 ? DiagonalSliders : StraightSliders;
+        const Square f = FirstOccupied(t, step);
+        const PieceCode p = board[f];
+        if (IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step)) out = Put(out, f, t, 0, 0, 0);
     }
+    return out;
 }
 
-void GenerateEvasions(Move* area, uint8_t* count) {
+Move* Evasions(Move* out) {
     if (checkCount > 2) TooManyCheckers();
     const Square k = kingSquare[sideToMove];
     if (checkCount == 1) {
         const Checker& checker = checkers[0];
-        GenerateCheckerCaptures(checker, area, count);
+        out = CheckerCaptures(checker, out);
         if (checker.direction != 0)
             for (int m = k + checker.direction; m != checker.square; m += checker.direction)
-                GenerateBlocks(static_cast<Square>(m), area, count);
+                out = Blocks(static_cast<Square>(m), out);
     }
-    GenerateKingMoves(k, area, count);
+    return KingMoves(k, out);
+}
+
+void GeneratePawnMoves(Square s, Move* area, uint8_t* count) {
+    *count = static_cast<uint8_t>(PawnMoves(s, area + *count) - area);
+}
+
+void GenerateKingMoves(Square k, Move* area, uint8_t* count) {
+    *count = static_cast<uint8_t>(KingMoves(k, area + *count) - area);
+}
+
+void GenerateCheckerCaptures(const Checker& checker, Move* area, uint8_t* count) {
+    *count = static_cast<uint8_t>(CheckerCaptures(checker, area + *count) - area);
+}
+
+void GenerateBlocks(Square t, Move* area, uint8_t* count) {
+    *count = static_cast<uint8_t>(Blocks(t, area + *count) - area);
+}
+
+void GenerateEvasions(Move* area, uint8_t* count) {
+    *count = static_cast<uint8_t>(Evasions(area + *count) - area);
 }
 
 namespace {
 
 // Quiet moves and captures of one slider along the rays its pin allows.
-void GenerateSliderMoves(Square s, bool straight, Move* area, uint8_t* count) {
-    const Colour o = Opponent(sideToMove);
+template <bool Straight>
+Move* SliderMoves(Square s, Move* out, Colour o) {
     const int pin = pinDirection[s];
     for (int i = 0; i < 4; i++) {
-        const int step = rayDirections[straight ? 4 + i : i];
+        const int step = rayDirections[Straight ? 4 + i : i];
         if (pin != 0 && pin != step && pin != -step) continue;
-        const Square* ray = straight ? straightRays[s][i] : diagonalRays[s][i];
-        for (int j = 0; ray[j] != 0; j++) {
-            const PieceCode p = board[ray[j]];
-            if (p == Empty) {
-                AppendMove(area, count, s, ray[j], 0, 0, 0);
-                continue;
-            }
-            if (IsPieceOf(p, o)) AppendMove(area, count, s, ray[j], p, 0, Capture);
-            break;
+        int t = s + step;
+        while (board[t] == Empty) {
+            out = Put(out, s, static_cast<Square>(t), 0, 0, 0);
+            t += step;
         }
+        const PieceCode p = board[t];
+        if (IsPieceOf(p, o)) out = Put(out, s, static_cast<Square>(t), p, 0, Capture);
     }
+    return out;
 }
 
 }  // namespace
@@ -262,7 +271,7 @@ void GenerateMoves(Move** list, uint8_t* count) {
     Move local[MoveListCapacity];
     Move* area = MoveListWorkArea();
     if (area == nullptr) area = local;
-    uint8_t n = 0;
+    Move* out = area;
 
     // 1.
     FindPinsAndChecks();
@@ -271,33 +280,36 @@ void GenerateMoves(Move** list, uint8_t* count) {
 
     if (checkCount != 0) {
         // 2. to 4.
-        GenerateEvasions(area, &n);
+        out = Evasions(out);
     } else {
-        // 5. Piece by piece in list order.
-        for (int i = 0; i < pieceCount[c]; i++) {
+        // 5. Piece by piece in list order; knight jumps in knightOffsets order.
+        const int pieces = pieceCount[c];
+        for (int i = 0; i < pieces; i++) {
             const Square s = pieceList[c][i].square;
             const PieceCode piece = pieceList[c][i].piece;
             if (piece & Pawn) {
-                GeneratePawnMoves(s, area, &n);
+                out = PawnMoves(s, out);
             } else if (piece & Knight) {
                 if (pinDirection[s] != 0) continue;
-                for (int j = 0; j < 8 && knightTargets[s][j] != 0; j++) {
-                    const Square t = knightTargets[s][j];
-                    if (board[t] == Empty)
-                        AppendMove(area, &n, s, t, 0, 0, 0);
-                    else if (IsPieceOf(board[t], o))
-                        AppendMove(area, &n, s, t, board[t], 0, Capture);
+                for (int16_t offset : knightOffsets) {
+                    const Square t = static_cast<Square>(s + offset);
+                    const PieceCode p = board[t];
+                    if (p == Empty)
+                        out = Put(out, s, t, 0, 0, 0);
+                    else if (IsPieceOf(p, o))
+                        out = Put(out, s, t, p, 0, Capture);
                 }
             } else if (piece & King) {
-                GenerateKingMoves(s, area, &n);
+                out = KingMoves(s, out);
             } else {
-                if (piece & DiagonalSliders) GenerateSliderMoves(s, false, area, &n);
-                if (piece & StraightSliders) GenerateSliderMoves(s, true, area, &n);
+                if (piece & DiagonalSliders) out = SliderMoves<false>(s, out, o);
+                if (piece & StraightSliders) out = SliderMoves<true>(s, out, o);
             }
         }
     }
 
     // 6.
+    const uint8_t n = static_cast<uint8_t>(out - area);
     *count = n;
     if (area == local)
         HandOverMoves(area, n, list);

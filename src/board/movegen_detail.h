@@ -45,6 +45,41 @@ inline void AppendPromotions(Move* area, uint8_t* count, Square from, Square to,
     AppendMove(area, count, from, to, captured, static_cast<PieceCode>(Bishop | c), flags);
 }
 
+// The generators' inner loops write through a cursor into the work area: a count kept behind a
+// pointer would be reloaded after every byte written (byte stores may alias it).
+inline Move* Put(Move* out, Square from, Square to, PieceCode captured, PieceCode promotion,
+                 uint8_t flags) {
+    out->from = from;
+    out->to = to;
+    out->captured = captured;
+    out->promotion = promotion;
+    out->flags = flags;
+    return out + 1;
+}
+
+inline Move* PutPromotions(Move* out, Square from, Square to, PieceCode captured, uint8_t flags,
+                           Colour c) {
+    out = Put(out, from, to, captured, static_cast<PieceCode>(Queen | c), flags);
+    out = Put(out, from, to, captured, static_cast<PieceCode>(Knight | c), flags);
+    out = Put(out, from, to, captured, static_cast<PieceCode>(Rook | c), flags);
+    return Put(out, from, to, captured, static_cast<PieceCode>(Bishop | c), flags);
+}
+
+// The first occupied cell from s outwards along step (a piece or the border).
+inline Square FirstOccupied(Square s, int step) {
+    int t = s + step;
+    while (board[t] == Empty) t += step;
+    return static_cast<Square>(t);
+}
+
+// Cursor forms of the sub-generators below, shared by the two generators.
+Move* PawnMoves(Square s, Move* out);
+Move* PawnCaptures(Square s, Move* out);
+Move* KingMoves(Square k, Move* out);
+Move* CheckerCaptures(const Checker& checker, Move* out);
+Move* Blocks(Square t, Move* out);
+Move* Evasions(Move* out);
+
 // En passant lifts two pawns off one rank, which can expose our king along it to a rook or
 // queen. True when the capture by the pawn on s would do so. Only a king on the capturing
 // pawn's rank can be exposed; both pawns are always put back.
