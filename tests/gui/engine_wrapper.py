@@ -183,11 +183,12 @@ def main():
             timeout = max(0.0, goodbye_at + QUIT_GRACE_SECONDS - now())
         events = selector.select(timeout)
         if not events and goodbye_at is not None and now() >= goodbye_at + QUIT_GRACE_SECONDS:
-            # The engine did not leave after its goodbye: record that, then end it.
+            # The engine did not leave after its goodbye (a search that never ends reads no
+            # input): record that and end it, well before xboard's own kill reaches us.
             record.update(hung_after_quit=True)
             close_engine_input()
             try:
-                engine.wait(timeout=QUIT_GRACE_SECONDS)
+                engine.wait(timeout=0.3)
             except subprocess.TimeoutExpired:
                 engine.kill()
             break

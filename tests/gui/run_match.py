@@ -386,6 +386,8 @@ def check_game_moves(game, failures, label):
     game["think_ms"] = []
     game["zorvani_moves"] = 0
     for number, ms, kind, who, text in game["events"]:
+        if kind == "recv" and who == "first" and ms is not None:
+            game["last_output_ms"] = ms
         move = COORDINATE_MOVE.match(text) if kind == "send" else None
         clock = re.match(r"^time (-?\d+)$", text) if kind == "send" and who == "first" else None
         if clock:
@@ -532,12 +534,12 @@ def check_zorvani_records(records, failures, label, plain_engine):
 def unclean_end(record, allow_sigterm):
     """None when the engine ended after xboard's goodbye in a normal way, else what happened.
     An engine that did not refuse SIGTERM (feature sigterm=0) may die of the one xboard sends."""
+    if record.get("hung_after_quit"):
+        return f"still running {QUIT_GRACE_SECONDS:g} s after xboard's goodbye"
     if record.get("state") != "ended":
         return describe_end(record)
     if record.get("ended_before_goodbye"):
         return f"ended during the game: {describe_end(record)}"
-    if record.get("hung_after_quit"):
-        return f"still running {QUIT_GRACE_SECONDS:g} s after xboard's goodbye"
     if record.get("exit_signal"):
         if allow_sigterm and record["exit_signal"] == "SIGTERM" and "sigterm_received" in record:
             return None
@@ -601,9 +603,14 @@ def judge(instances, args):
                          CHESS_ENDINGS.search(termination))
             void = not chess_end and crashes
             if not chess_end and not void:
-                kind = ("lost on time" if re.search(r"on time|flag", termination, re.IGNORECASE)
-                        else "did not end by a chess result")
-                failures.append(f"{game_label}: {kind}: {pgn['result']} {{{termination}}}")
+                on_time = re.search(r"on time|flag", termination, re.IGNORECASE)
+                kind = "lost on time" if on_time else "did not end by a chess result"
+                silence = ""
+                if on_time and log_game.get("end_ms") and log_game.get("last_output_ms"):
+                    silence = (f" (Zorvani's last output came "
+                               f"{(log_game['end_ms'] - log_game['last_output_ms']) / 1000:.1f} s "
+                               f"before the end)")
+                failures.append(f"{game_label}: {kind}: {pgn['result']} {{{termination}}}{silence}")
             zorvani_white = log_game.get("zorvani_white")
             if zorvani_white is None:
                 zorvani_white = "Zorvani" in pgn["tags"].get("White", "") if not args.plain_engine \
