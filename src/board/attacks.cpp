@@ -23,6 +23,11 @@ namespace {
 
 constexpr PieceCode Sliders = Bishop | Rook | Queen;
 
+// The squares given a pin by the last FindPinsAndChecks (at most one per ray from the king);
+// nothing else writes pinDirection.
+Square pinnedSquares[16];
+int pinnedCount = 0;
+
 // Order in which the rays from the king are examined: diagonal and straight interleaved (steps
 // 17, 16, 15, -16, -15, 1, -17, -1), then the knight jumps in knightOffsets order, then the two
 // pawn capture squares. Two checkers are recorded in this order.
@@ -74,10 +79,12 @@ void FindPinsAndChecks() {
     const Colour enemy = a == White ? Black : White;
     const Square k = kingSquare[a];
 
-    // 1.
+    // 1. Only the squares this procedure pinned last time can hold a pin, so clearing those
+    //    leaves every own piece unpinned (and the rest of the table at 0 as well).
     checkers[0].direction = 0;
     checkers[1].direction = 0;
-    for (int i = 0; i < pieceCount[a]; i++) pinDirection[pieceList[a][i].square] = 0;
+    for (int i = 0; i < pinnedCount; i++) pinDirection[pinnedSquares[i]] = 0;
+    pinnedCount = 0;
     if (board[k] == OffBoard) {  // no king on the board: nothing checks or pins
         checkCount = 0;
         return;
@@ -109,7 +116,10 @@ void FindPinsAndChecks() {
             } else if (IsPieceOf(board[t], a)) {
                 int u = t + step;
                 while (board[u] == Empty) u += step;
-                if (u == q) pinDirection[t] = static_cast<int16_t>(step);
+                if (u == q) {
+                    pinDirection[t] = static_cast<int16_t>(step);
+                    pinnedSquares[pinnedCount++] = static_cast<Square>(t);
+                }
             }
         } else if (p & Knight) {
             found[n++] = {KnightRank(q - k), q, 0};
