@@ -39,6 +39,22 @@ void GeneratePawnCaptures(Square s, Move* area, uint8_t* count) {
 
 namespace {
 
+// PawnCaptures for a known colour, for the generator's piece loop: most pawns have nothing to
+// take, and with the colour fixed the two target squares and the rank tests are constants.
+template <Colour C>
+inline Move* PawnCapturesOf(Square s, Move* out, Square ep) {
+    constexpr Colour O = C == White ? Black : White;
+    constexpr int step0 = C == White ? 17 : -15;  // pawnCaptureOffsets order: towards h first
+    constexpr int step1 = C == White ? 15 : -17;
+    const PieceCode p0 = board[s + step0];
+    const PieceCode p1 = board[s + step1];
+    const bool promoting = RankOf(s) == (C == White ? 7 : 2);
+    if (!promoting && !IsPieceOf(p0, O) && !IsPieceOf(p1, O) && s + step0 != ep &&
+        s + step1 != ep)
+        return out;
+    return PawnCaptures(s, out);
+}
+
 // Captures of one slider along the rays its pin allows.
 template <bool Straight>
 Move* SliderCaptures(Square s, Move* out, Colour o) {
@@ -72,6 +88,34 @@ Move* KingCaptures(Square k, Move* out) {
     return out;
 }
 
+// The piece-by-piece part of GenerateCaptures (not in check) for side C.
+template <Colour C>
+Move* CapturesOf(Move* out) {
+    constexpr Colour O = C == White ? Black : White;
+    const Square ep = epSquare[gamePly];
+    const int pieces = pieceCount[C];
+    for (int i = 0; i < pieces; i++) {
+        const Square s = pieceList[C][i].square;
+        const PieceCode piece = pieceList[C][i].piece;
+        if (piece & Pawn) {
+            out = PawnCapturesOf<C>(s, out, ep);
+        } else if (piece & Knight) {
+            if (pinDirection[s] != 0) continue;
+            for (int16_t offset : knightOffsets) {
+                const Square t = static_cast<Square>(s + offset);
+                const PieceCode p = board[t];
+                if (IsPieceOf(p, O)) out = Put(out, s, t, p, 0, Capture);
+            }
+        } else if (piece & King) {
+            out = KingCaptures(s, out);
+        } else {
+            if (piece & DiagonalSliders) out = SliderCaptures<false>(s, out, O);
+            if (piece & StraightSliders) out = SliderCaptures<true>(s, out, O);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void GenerateCaptures(Move** list, uint8_t* count) {
@@ -80,34 +124,13 @@ void GenerateCaptures(Move** list, uint8_t* count) {
     Move* area = MoveListWorkArea();
     if (area == nullptr) area = local;
     Move* out = area;
-    const Colour c = sideToMove;
-    const Colour o = Opponent(c);
 
     if (checkCount != 0) {
         // 2. Every evasion, quiet ones included, in the full generator's order.
         out = Evasions(out);
     } else {
         // 3. Piece by piece in list order.
-        const int pieces = pieceCount[c];
-        for (int i = 0; i < pieces; i++) {
-            const Square s = pieceList[c][i].square;
-            const PieceCode piece = pieceList[c][i].piece;
-            if (piece & Pawn) {
-                out = PawnCaptures(s, out);
-            } else if (piece & Knight) {
-                if (pinDirection[s] != 0) continue;
-                for (int16_t offset : knightOffsets) {
-                    const Square t = static_cast<Square>(s + offset);
-                    const PieceCode p = board[t];
-                    if (IsPieceOf(p, o)) out = Put(out, s, t, p, 0, Capture);
-                }
-            } else if (piece & King) {
-                out = KingCaptures(s, out);
-            } else {
-                if (piece & DiagonalSliders) out = SliderCaptures<false>(s, out, o);
-                if (piece & StraightSliders) out = SliderCaptures<true>(s, out, o);
-            }
-        }
+        out = sideToMove == White ? CapturesOf<White>(out) : CapturesOf<Black>(out);
     }
 
     // 4. No statistics here: they count the full generator only.
