@@ -9,16 +9,21 @@
 
 uint16_t historyTable[2][SquareSlots][SquareSlots];
 
-int CompareMoves(const Move& a, const Move& b) {
-    // 1. Recapture on the square of the last move: usually the only way not to lose material.
-    const bool aRecaptures = a.to == lastToSquare;
-    const bool bRecaptures = b.to == lastToSquare;
-    if (aRecaptures != bRecaptures) return aRecaptures ? 1 : -1;
-    if (!aRecaptures) {
-        // 2. Promotions, then 3. the most valuable victim (codes rank by their kind bit).
-        if (a.promotion != b.promotion) return a.promotion > b.promotion ? 1 : -1;
-        if (a.captured != b.captured) return a.captured > b.captured ? 1 : -1;
-    }
+namespace {
+
+// Rules 1 to 3 as one number. A recapture on the square of the last move is usually the only way
+// not to lose material; then promotions, then the most valuable victim (codes rank by their kind
+// bit). A recapture outranks every promotion and capture, and among the
+// others the promotion decides before the victim. Two recaptures tie here and go on to rule 4.
+inline uint32_t TacticalRank(const Move& m, Square last) {
+    return m.to == last ? 0x10000u : (uint32_t(m.promotion) << 8 | m.captured);
+}
+
+inline int Compare(const Move& a, const Move& b) {
+    const Square last = lastToSquare;
+    const uint32_t aRank = TacticalRank(a, last);
+    const uint32_t bRank = TacticalRank(b, last);
+    if (aRank != bRank) return aRank > bRank ? 1 : -1;
     // 4. The cheaper mover first: a recapture or capture by a pawn risks least.
     const PieceCode aMover = board[a.from];
     const PieceCode bMover = board[b.from];
@@ -30,6 +35,10 @@ int CompareMoves(const Move& a, const Move& b) {
     return 0;
 }
 
+}  // namespace
+
+int CompareMoves(const Move& a, const Move& b) { return Compare(a, b); }
+
 // Heap sifts. Ties keep the sifted move where it is and prefer the left child; node counts depend
 // on that tie behaviour, so these stay hand-written rather than library sorts.
 void SiftBest(Move* list, uint8_t i, uint8_t last) {
@@ -38,8 +47,8 @@ void SiftBest(Move* list, uint8_t i, uint8_t last) {
     for (;;) {
         int child = 2 * hole + 1;
         if (child > last) break;
-        if (child < last && CompareMoves(list[child + 1], list[child]) > 0) ++child;
-        if (CompareMoves(list[child], x) <= 0) break;
+        if (child < last && Compare(list[child + 1], list[child]) > 0) ++child;
+        if (Compare(list[child], x) <= 0) break;
         list[hole] = list[child];
         hole = child;
     }
@@ -52,8 +61,8 @@ void SiftWorst(Move* list, uint8_t i, uint8_t last) {
     for (;;) {
         int child = 2 * hole + 1;
         if (child > last) break;
-        if (child < last && CompareMoves(list[child], list[child + 1]) > 0) ++child;
-        if (CompareMoves(x, list[child]) <= 0) break;
+        if (child < last && Compare(list[child], list[child + 1]) > 0) ++child;
+        if (Compare(x, list[child]) <= 0) break;
         list[hole] = list[child];
         hole = child;
     }
