@@ -38,6 +38,59 @@ inline void DropRight(uint8_t right, const HashKey& key, uint8_t& rights, HashKe
     }
 }
 
+// The placement and key tables of every piece code, chosen by its kind bits in the order
+// GetEvalTable and GetHashTable test them; a code without a kind bit has none, and those two
+// (with their error messages) are asked instead. Saves the chain of bit tests at every move.
+struct CodeTables {
+    int16_t (*eval)[SquareSlots];
+    HashKey (*keys)[SquareSlots];
+};
+
+const auto codeTables = [] {
+    struct {
+        CodeTables byCode[256];
+    } t{};
+    for (int code = 0; code < 256; code++) {
+        CodeTables& e = t.byCode[code];
+        if (code & Pawn) {
+            e = {pawnEvalTable, pawnHashTable};
+        } else if (code & Knight) {
+            e = {knightEvalTable, knightHashTable};
+        } else if (code & Bishop) {
+            e = {bishopEvalTable, bishopHashTable};
+        } else if (code & Rook) {
+            e = {rookEvalTable, rookHashTable};
+        } else if (code & Queen) {
+            e = {queenEvalTable, queenHashTable};
+        } else if (code & King) {
+            e = {kingEvalTable, kingHashTable};
+        }
+    }
+    return t;
+}();
+
+inline const int16_t* EvalTableOf(PieceCode piece, Colour c) {
+    const auto eval = codeTables.byCode[piece].eval;
+    return eval != nullptr ? eval[c] : GetEvalTable(piece, c);
+}
+
+inline const HashKey* KeysOf(PieceCode piece, Colour c) {
+    const auto keys = codeTables.byCode[piece].keys;
+    return keys != nullptr ? keys[c] : GetHashTable(piece, c);
+}
+
+// The castling rights a move from or onto each square can take away (the rook corners).
+const auto cornerRights = [] {
+    struct {
+        uint8_t bySquare[SquareSlots];
+    } t{};
+    t.bySquare[H1] = WhiteKingSide;
+    t.bySquare[A1] = WhiteQueenSide;
+    t.bySquare[H8] = BlackKingSide;
+    t.bySquare[A8] = BlackQueenSide;
+    return t;
+}();
+
 // Takes the piece on s out of colour c's list: the last entry fills the hole.
 void RemoveFromList(Colour c, Square s) {
     const uint8_t i = pieceIndex[s];
@@ -100,18 +153,21 @@ void MakeMove(const Move& move) {
     if ((mover & Pawn) || move.captured != 0) lastIrreversible[n] = n;
 
     // 3. and 4. The mover leaves `from` for `to`.
-    const int16_t* moverEval = GetEvalTable(mover, d);
+    const int16_t* moverEval = EvalTableOf(mover, d);
     AddPlacement(d, moverEval[to] - moverEval[from]);
-    const HashKey* moverKeys = GetHashTable(mover, d);
+    const HashKey* moverKeys = KeysOf(mover, d);
     XorKey(key, moverKeys[from]);
     XorKey(key, moverKeys[to]);
 
     // 5. A move from or onto a corner ends the castling on that side for good.
     uint8_t& rights = castlingRights[n];
-    if (from == H1 || to == H1) DropRight(WhiteKingSide, castlingHashTable[White][0], rights, key);
-    if (from == A1 || to == A1) DropRight(WhiteQueenSide, castlingHashTable[White][1], rights, key);
-    if (from == H8 || to == H8) DropRight(BlackKingSide, castlingHashTable[Black][0], rights, key);
-    if (from == A8 || to == A8) DropRight(BlackQueenSide, castlingHashTable[Black][1], rights, key);
+    if ((cornerRights.bySquare[from] | cornerRights.bySquare[to]) != 0) {
+        const auto touches = [from, to](Square corner) { return from == corner || to == corner; };
+        if (touches(H1)) DropRight(WhiteKingSide, castlingHashTable[White][0], rights, key);
+        if (touches(A1)) DropRight(WhiteQueenSide, castlingHashTable[White][1], rights, key);
+        if (touches(H8)) DropRight(BlackKingSide, castlingHashTable[Black][0], rights, key);
+        if (touches(A8)) DropRight(BlackQueenSide, castlingHashTable[Black][1], rights, key);
+    }
 
     // 6. A king move, castling included, ends both of its side's rights.
     if (mover & King) {
@@ -137,8 +193,8 @@ void MakeMove(const Move& move) {
         const PieceCode victim = board[to];
         materialSum[o] -= pieceValue[victim];
         RemoveFromList(o, to);
-        AddPlacement(o, -(GetEvalTable(victim, o)[to] + CaptureMark));
-        XorKey(key, GetHashTable(victim, o)[to]);
+        AddPlacement(o, -(EvalTableOf(victim, o)[to] + CaptureMark));
+        XorKey(key, KeysOf(victim, o)[to]);
     }
 
     // 8. The castling rook.
@@ -157,8 +213,8 @@ void MakeMove(const Move& move) {
         materialSum[d] += pieceValue[q] - pieceValue[board[from]];
         board[from] = q;
         pieceList[d][pieceIndex[from]].piece = q;
-        AddPlacement(d, GetEvalTable(q, d)[to] - pawnEvalTable[d][to]);
-        XorKey(key, GetHashTable(q, d)[to]);
+        AddPlacement(d, EvalTableOf(q, d)[to] - pawnEvalTable[d][to]);
+        XorKey(key, KeysOf(q, d)[to]);
         XorKey(key, pawnHashTable[d][to]);
     }
 
@@ -202,7 +258,7 @@ void UnmakeMove() {
         materialSum[c] += pieceValue[pawn] - pieceValue[g];
         board[m.from] = pawn;
         pieceList[c][pieceIndex[m.from]].piece = pawn;
-        AddPlacement(c, pawnEvalTable[c][m.to] - GetEvalTable(g, c)[m.to]);
+        AddPlacement(c, pawnEvalTable[c][m.to] - EvalTableOf(g, c)[m.to]);
     }
 
     // 4. The castling rook goes home.
@@ -226,10 +282,10 @@ void UnmakeMove() {
         if (enPassant)
             AddPlacement(o, pawnEvalTable[o][v]);
         else
-            AddPlacement(o, GetEvalTable(cp, o)[v] + CaptureMark);
+            AddPlacement(o, EvalTableOf(cp, o)[v] + CaptureMark);
     }
 
     // 6. The mover's placement (the pawn again after a promotion).
-    const int16_t* moverEval = GetEvalTable(board[m.from], c);
+    const int16_t* moverEval = EvalTableOf(board[m.from], c);
     AddPlacement(c, moverEval[m.from] - moverEval[m.to]);
 }
