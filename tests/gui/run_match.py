@@ -789,6 +789,8 @@ def main():
         print("run_match.py: --engine is required (except with --judge-only)")
         return 2
     args.engine = os.path.abspath(args.engine)
+    # A report left by an earlier run must not stand for this one, played or skipped.
+    prepare_out_dir(args.out)
     programs, missing = check_prerequisites(args)
     if missing:
         for package, reason in missing:
@@ -821,7 +823,6 @@ def main():
         # A side that is silent longer than its whole clock has lost on time long ago.
         args.stall_seconds = tc + 10 * args.inc + 60
 
-    prepare_out_dir(args.out)
     with open(os.path.join(args.out, "match-ran"), "w") as f:
         f.write(datetime.datetime.now().isoformat() + "\n")
     instances = [Instance(k + 1, shares[k], k % 2 == 1, args.out) for k in range(parallel)]

@@ -2,7 +2,8 @@
 # The runner decides at run time: without xboard, Xvfb or Fairy-Max it exits with status 77,
 # which CTest reports as "Skipped" (with CI=true in the environment it fails instead).
 # Two games at 1 minute + 1 second, played side by side so that Zorvani has White in one and
-# Black in the other; xboard adjudicates a draw after 60 moves so the match stays short.
+# Black in the other; xboard adjudicates a draw after 50 moves, so that even games that reach
+# the limit end within about 3 minutes.
 
 find_program(ZORVANI_PYTHON3 NAMES python3)
 set(gui_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -11,7 +12,7 @@ if(ZORVANI_PYTHON3)
   add_test(NAME gui.MatchAgainstFairyMax
            COMMAND ${ZORVANI_PYTHON3} ${gui_dir}/run_match.py
                    --engine $<TARGET_FILE:zorvani>
-                   --games 2 --parallel 2 --tc 1:00 --inc 1 --max-moves 60
+                   --games 2 --parallel 2 --tc 1:00 --inc 1 --max-moves 50
                    --out ${CMAKE_BINARY_DIR}/gui-match)
   set_tests_properties(gui.MatchAgainstFairyMax PROPERTIES
                        LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 480)
