@@ -35,6 +35,11 @@ int16_t LeafReturn(int16_t score, PathMove** line) {
 } // namespace
 
 int16_t LeafEvaluation(int8_t ttDepth, int16_t ttValue, uint8_t ttBound, uint32_t ttSubtree) {
+    // 2. first: mate or stalemate. This also refreshes the pin and check record that the capture
+    // generator relies on for this position. It reads nothing the probe writes, and running it
+    // before the probe gives the table entry MakeMove asked for the time to arrive.
+    const uint8_t noMove = NoLegalMove();
+
     // 1. Probe unless the full-width node above has done it for us.
     if (ttDepth == -2) {
         TableResult table{};
@@ -49,9 +54,7 @@ int16_t LeafEvaluation(int8_t ttDepth, int16_t ttValue, uint8_t ttBound, uint32_
     }
     (void)ttSubtree;
 
-    // 2. Mate or stalemate. This also refreshes the pin and check record that the capture
-    // generator relies on for this position.
-    if (NoLegalMove()) {
+    if (noMove) {
         if (checkCount != 0) {
             return static_cast<int16_t>(static_cast<int>(gamePly) - static_cast<int>(startPly) -
                                         MateScore);
