@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/mman.h>
+
 #include "eval/init_engine.h"
 #include "position/make_move.h"
 #include "search/search.h"
@@ -24,6 +26,7 @@ constexpr uint8_t DefaultTtBits = 19;
 constexpr uint8_t MinimumTtBits = 7;  // bits 0-6 of the lock word hold bound and depth
 constexpr uint16_t DefaultAgeLimit = 360;
 constexpr uint32_t EntryBytes = sizeof(TtEntry);
+constexpr size_t HugePageBytes = 2u << 20;
 
 constexpr uint32_t BoundMask = 3;
 constexpr int DepthShift = 2;
@@ -94,7 +97,20 @@ void ReleaseTable() {
 void AllocateTable() {
     const unsigned long entries = 1ul << tableSettings.nrTtBits;
     ReleaseTable();
-    transpositionTable = static_cast<TtEntry*>(malloc(entries * EntryBytes));
+    // Every probe lands on a random entry, so with small pages nearly every probe also misses
+    // the address translation cache. A block aligned to 2 MiB that the kernel may back with huge
+    // pages removes most of those misses; the contents and the size are the same either way.
+    const size_t bytes = entries * EntryBytes;
+    void* block = nullptr;
+    if (bytes >= HugePageBytes) {
+        if (posix_memalign(&block, HugePageBytes, bytes) != 0) block = nullptr;
+#ifdef MADV_HUGEPAGE
+        if (block != nullptr) madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+    } else {
+        block = malloc(bytes);
+    }
+    transpositionTable = static_cast<TtEntry*>(block);
     if (transpositionTable == nullptr) {
         fputs("ERROR: malloc van ptr mislukt\n", stdout);
         AbortProcess();
