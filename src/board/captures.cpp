@@ -69,22 +69,27 @@ Move* SliderCaptures(Square s, Move* out, Colour o) {
     return out;
 }
 
-// The king's captures of unprotected pieces, straight steps before diagonal ones.
+// The king's captures of unprotected pieces, straight steps before diagonal ones. The king is
+// lifted only once an enemy piece stands next to it: most of the time none does.
 Move* KingCaptures(Square k, Move* out) {
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
     const int d0 = checkers[0].direction;
     const int d1 = checkers[1].direction;
     static constexpr int8_t steps[8] = {16, -16, 1, -1, 17, 15, -15, -17};
-    board[k] = Empty;
+    bool lifted = false;
     for (int step : steps) {
         const Square t = static_cast<Square>(k + step);
         const PieceCode p = board[t];
         if (!IsPieceOf(p, o)) continue;
         if (step == -d0 || step == -d1) continue;
+        if (!lifted) {
+            board[k] = Empty;
+            lifted = true;
+        }
         if (!IsAttacked(t, o)) out = Put(out, k, t, p, 0, Capture);
     }
-    board[k] = static_cast<PieceCode>(King | c);
+    if (lifted) board[k] = static_cast<PieceCode>(King | c);
     return out;
 }
 
