@@ -13,7 +13,7 @@
 # report and kept under $FUZZ_BUILD/findings) or an input that still hangs with a generous
 # timeout; 2 when the fuzzer itself could not run; 0 otherwise.
 # Environment: FUZZ_BUILD (build directory, default build-fuzz), FUZZ_JOBS (parallel fuzzer
-# instances, default up to 4), FUZZ_KEEP=1 keeps the working directory.
+# instances, default up to 8), FUZZ_KEEP=1 keeps the working directory.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -53,7 +53,7 @@ export AFL_FAST_CAL=1 AFL_NO_WARN_INSTABILITY=1
 # -hash-3 gives the smallest table (1.3 MB): "new" is in almost every input, and clearing the
 # default 10 MB table would cost a third of each run. It also turns "memory" off, so no input
 # asks for a 160 MB table; the transcripts cover that command.
-jobs="${FUZZ_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}"
+jobs="${FUZZ_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"
 echo "run_fuzz: fuzzing $engine for $seconds s with $jobs instance(s) in $work"
 pids=()
 for i in $(seq 1 "$jobs"); do
@@ -96,8 +96,9 @@ if [ ${#crashes[@]} -gt 0 ]; then
   for input in "${crashes[@]}"; do
     name="$(keep_finding crash "$input")"
     echo "run_fuzz: CRASH $name, input: $(show_input "$input")"
-    (cd "$work" && ASAN_OPTIONS="abort_on_error=1:detect_leaks=0" "$engine" -hash-3 <"$input" \
-       >/dev/null) 2>&1 | head -40 || true
+    (cd "$work" && ASAN_OPTIONS="detect_leaks=0:symbolize=1" \
+       UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:symbolize=1" \
+       "$engine" -hash-3 <"$input" >/dev/null) 2>&1 | head -40 || true
   done
   status=1
 fi
