@@ -54,13 +54,15 @@ perf-compare: build
 	tools/perf_compare.sh $(PERF_BUILD)
 
 # Real games in xboard against Fairy-Max, headless (Debian packages xboard xvfb fairymax
-# x11-apps imagemagick); PGN, logs, report and final.png go to $(MATCH_OUT).
+# x11-apps imagemagick); PGN, logs, report and final.png go to $(MATCH_OUT). The even
+# instances start from an opening with an under-promotion for each colour.
 MATCH_GAMES    ?= 20
 MATCH_PARALLEL ?= 5
 MATCH_OUT      ?= tests/gui/out/match
 match: build
 	python3 tests/gui/run_match.py --engine $(BUILD)/zorvani --games $(MATCH_GAMES) \
-	  --parallel $(MATCH_PARALLEL) --out $(MATCH_OUT)
+	  --parallel $(MATCH_PARALLEL) --out $(MATCH_OUT) \
+	  --opening tests/gui/underpromotion-opening.pgn
 
 # AFL++ on the command loop for FUZZ_SECONDS in an instrumented sanitizer build (build-fuzz,
 # searches capped at depth 2); a crash or a true hang fails (Debian package afl++).

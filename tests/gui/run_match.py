@@ -162,6 +162,11 @@ def start_xboard(instance, programs, args):
     first = wrapped_command(instance.logs, "zorvani", zorvani_quit_mode,
                             [args.engine] + args.engine_arg)
     second = wrapped_command(instance.logs, "opponent", "forward", [programs["opponent"]])
+    # The even instances start every game from the opening, which xboard tells both engines
+    # move by move (Zorvani in force mode), under-promotions included.
+    opening = []
+    if args.opening and instance.number % 2 == 0:
+        opening = ["-loadGameFile", os.path.abspath(args.opening), "-loadGameIndex", "1"]
     command = [
         programs["xboard"],
         "-fcp", first, "-fd", os.path.join(instance.dir, "zorvani-dir"),
@@ -170,7 +175,7 @@ def start_xboard(instance, programs, args):
         "-matchMode", "true", "-matchGames", str(instance.games),
         "-firstPlaysBlack", "true" if instance.zorvani_starts_black else "false",
         "-tc", args.tc] + (["-mps", str(args.mps)] if args.mps else ["-inc", str(args.inc)]) + [
-        "-saveGameFile", instance.pgn, "-pgnExtendedInfo", "true",
+        "-saveGameFile", instance.pgn, "-pgnExtendedInfo", "true"] + opening + [
         "-debugMode", "true", "-nameOfDebugFile", instance.debug,
         # Unattended: nothing waits for a click while games run, clocks are enforced, every
         # claim and every game end is checked by xboard itself.
@@ -378,10 +383,9 @@ def split_games(events):
     return games
 
 
-def check_game_moves(game, failures, label):
+def check_game_moves(game, failures, label, zorvani_white):
     """Every move Zorvani sent must be the move xboard then passes on to the opponent."""
     pending = None
-    zorvani_white = None
     think_start = None
     game["think_ms"] = []
     game["zorvani_moves"] = 0
@@ -394,16 +398,12 @@ def check_game_moves(game, failures, label):
             game["lowest_clock"] = min(game.get("lowest_clock", 1 << 30), int(clock.group(1)))
         if kind == "send" and who == "first" and (move or text == "go"):
             think_start = ms
-            if zorvani_white is None and move:
-                zorvani_white = False
         elif kind == "recv" and who == "first" and text.startswith("move "):
-            if zorvani_white is None:
-                zorvani_white = True
             if pending is not None:
                 failures.append(f"{label}: Zorvani's move '{pending[0]}' (debug line {pending[1]}) "
                                 f"was not played by xboard before its next move")
             forms = normalise_engine_move(text[5:])
-            if zorvani_white is not None and len(forms) == 2:
+            if len(forms) == 2:
                 forms = {f for f in forms if f[1] == ("1" if zorvani_white else "8")}
             pending = (text[5:], number, forms)
             game["zorvani_moves"] += 1
@@ -422,28 +422,40 @@ def check_game_moves(game, failures, label):
         # The last move of a game is passed on too (xboard tells the opponent, then ends it).
         failures.append(f"{label}: Zorvani's last move '{pending[0]}' (debug line {pending[1]}) "
                         f"was not played by xboard")
-    game["zorvani_white"] = zorvani_white
 
 
 START_RANKS = {1: "RNBQKBNR", 2: "P" * 8, 7: "p" * 8, 8: "rnbqkbnr"}
 
 
-def special_moves(game):
-    """Replays the moves xboard passed on (Zorvani's go to the opponent, the opponent's to
-    Zorvani) on a plain board and lists the castlings, en-passant captures and promotions, so a
-    report shows which of the delicate move kinds the games went through."""
+def special_moves(game, zorvani_white):
+    """Replays the game on a plain board and lists the castlings, en-passant captures and
+    promotions, so a report shows which of the delicate move kinds the games went through.
+    Every move reaches Zorvani's side of the log once: the opening's and the opponent's as
+    xboard sends them, Zorvani's own as it played them."""
     board = {f"{'abcdefgh'[f]}{r}": START_RANKS[r][f] for r in START_RANKS for f in range(8)}
     found = []
+    white_to_move = True
+    playing = False     # moves told before the first "go" or engine move are the opening's
     for number, ms, kind, who, text in game["events"]:
-        move = COORDINATE_MOVE.match(text) if kind == "send" else None
-        if not move:
+        if kind == "send" and text == "go" or kind == "recv" and text.startswith("move "):
+            playing = True
+        if who != "first":
             continue
-        word = move.group(1)
+        if kind == "send" and COORDINATE_MOVE.match(text):
+            word = COORDINATE_MOVE.match(text).group(1)
+        elif kind == "recv" and text.startswith("move "):
+            forms = normalise_engine_move(text[5:])
+            forms = {f for f in forms if len(forms) == 1 or f[1] == ("1" if white_to_move else "8")}
+            word = forms.pop()
+        else:
+            continue
         source, target = word[:2], word[2:4]
         piece = board.pop(source, None)
-        if piece is None:
+        if piece is None or piece.isupper() != white_to_move:
             return found + ["(replay lost track)"]
-        mover = "Zorvani" if who == "second" else "opponent"
+        mover = ("opening" if not playing else
+                 "Zorvani" if white_to_move == zorvani_white else "opponent")
+        white_to_move = not white_to_move
         if piece in "Kk" and abs(ord(source[0]) - ord(target[0])) == 2:
             rook_from, rook_to = ("h", "f") if target[0] == "g" else ("a", "d")
             board[rook_to + source[1]] = board.pop(rook_from + source[1], "?")
@@ -591,7 +603,11 @@ def judge(instances, args):
         for k, pgn in enumerate(pgn_games):
             game_label = f"{label} game {k + 1}"
             log_game = log_games[k] if k < len(log_games) else {"events": [], "late": []}
-            check_game_moves(log_game, failures, game_label)
+            if args.plain_engine:
+                zorvani_white = instance.zorvani_starts_black == (k % 2 == 1)
+            else:
+                zorvani_white = "Zorvani" in pgn["tags"].get("White", "")
+            check_game_moves(log_game, failures, game_label, zorvani_white)
             for late in log_game["late"]:
                 warnings.append(f"{game_label}: Zorvani sent '{late}' after the game had ended")
             for line in pgn["movetext"].splitlines():
@@ -611,11 +627,6 @@ def judge(instances, args):
                                f"{(log_game['end_ms'] - log_game['last_output_ms']) / 1000:.1f} s "
                                f"before the end)")
                 failures.append(f"{game_label}: {kind}: {pgn['result']} {{{termination}}}{silence}")
-            zorvani_white = log_game.get("zorvani_white")
-            if zorvani_white is None:
-                zorvani_white = "Zorvani" in pgn["tags"].get("White", "") if not args.plain_engine \
-                    else not instance.zorvani_starts_black if k % 2 == 0 \
-                    else instance.zorvani_starts_black
             think = log_game.get("think_ms") or [0]
             duration = None
             if log_game.get("start_ms") is not None and log_game.get("end_ms") is not None:
@@ -629,7 +640,7 @@ def judge(instances, args):
                 "seconds": duration, "longest_think": max(think) / 1000,
                 "lowest_clock": log_game.get("lowest_clock", 0) / 100,
                 "mean_think": sum(think) / len(think) / 1000, "void": bool(void),
-                "special": special_moves(log_game),
+                "special": special_moves(log_game, zorvani_white),
                 "draw_offers": sum(1 for e in log_game["events"]
                                    if e[2] == "recv" and e[3] == "first" and e[4] == "offer draw"),
             })
@@ -647,6 +658,8 @@ def format_report(rows, failures, warnings, instances, elapsed, args):
     lines = [f"GUI match: Zorvani ({args.engine}) against {args.opponent}, "
              f"{args.games} games at {control}, {len(instances)} xboard instance(s), "
              f"{elapsed:.0f} s in all"]
+    if getattr(args, "opening", None):
+        lines.append(f"games of the even instances start from {args.opening}")
     lines.append(f"{'inst':>4} {'game':>4} {'Zorvani':7} {'result':7} {'moves':>5} {'secs':>6} "
                  f"{'think max/mean':>14} {'clock':>6}  termination")
     for r in rows:
@@ -718,6 +731,8 @@ def parse_arguments():
                         help="hard limit in seconds for the whole match (0: from the clocks)")
     parser.add_argument("--stall-seconds", type=float, default=0,
                         help="fail when xboard logs nothing for this long (0: from the clock)")
+    parser.add_argument("--opening", help="a PGN game whose moves start every game of the "
+                                          "even-numbered instances")
     parser.add_argument("--judge-only", action="store_true",
                         help="play nothing: judge the match already recorded in --out again")
     parser.add_argument("--plain-engine", action="store_true",
@@ -776,6 +791,8 @@ def main():
         options = instances[0].options
         args.tc, args.inc = options["-tc"], options.get("-inc", 0)
         args.mps = int(options.get("-mps", 0))
+        args.opening = next((i.options["-loadGameFile"] for i in instances
+                             if "-loadGameFile" in i.options), None)
         args.engine = options["-fcp"].split(" -- ", 1)[-1]
         elapsed = 0.0
         try:
