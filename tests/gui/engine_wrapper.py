@@ -102,13 +102,7 @@ def main():
     stdout_log = open(base + ".out.log", "wb", buffering=0)
     stderr_log = open(base + ".err.log", "wb", buffering=0)
 
-    try:
-        engine = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=stderr_log, bufsize=0)
-    except OSError as error:
-        record.update(state="failed to start", error=str(error))
-        return 127
-    record.update(state="running", engine_pid=engine.pid)
+    engine = None
     goodbye_at = None        # when xboard said "quit", sent SIGTERM or closed the input
 
     def forward_signal(signum, _frame):
@@ -122,13 +116,24 @@ def main():
             if goodbye_at is None:
                 goodbye_at = now()
             record.update(sigterm_received=now())
-        try:
-            engine.send_signal(signum)
-        except ProcessLookupError:
-            pass
+        if engine is not None:
+            try:
+                engine.send_signal(signum)
+            except ProcessLookupError:
+                pass
 
+    # Handlers (not SIG_IGN, which the engine would inherit) from before the engine starts,
+    # so an early signal from xboard cannot end the wrapper.
     for s in FORWARDED_SIGNALS:
         signal.signal(s, forward_signal)
+
+    try:
+        engine = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=stderr_log, bufsize=0)
+    except OSError as error:
+        record.update(state="failed to start", error=str(error))
+        return 127
+    record.update(state="running", engine_pid=engine.pid)
     signal.signal(signal.SIGPIPE, signal.SIG_IGN)
 
     gui_in = 0
