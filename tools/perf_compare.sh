@@ -31,10 +31,15 @@ compare() {  # name, depth, fen ("" for the start position)
   local name=$1 depth=$2 fen=$3 position leaves sf zv
   if [ -z "$fen" ]; then position="position startpos"; else position="position fen $fen"; fi
   leaves=$("$build/zorvani-perft" "$depth" $fen 2>/dev/null | awk '/Nodes searched/ {print $3}')
-  sf=$(for _ in $(seq "$runs"); do stockfish_seconds "$position" "$depth"; done | best)
-  zv=$(for _ in $(seq "$runs"); do
-         "$build/zorvani-perft" "$depth" $fen 2>&1 >/dev/null | sed 's/Time: \([0-9.]*\) s.*/\1/'
-       done | best)
+  # Alternate the two programs, so that both meet the same load on a shared machine.
+  local sfTimes="" zvTimes=""
+  for _ in $(seq "$runs"); do
+    sfTimes="$sfTimes $(stockfish_seconds "$position" "$depth")"
+    zvTimes="$zvTimes $("$build/zorvani-perft" "$depth" $fen 2>&1 >/dev/null |
+                         sed 's/Time: \([0-9.]*\) s.*/\1/')"
+  done
+  sf=$(echo $sfTimes | tr ' ' '\n' | best)
+  zv=$(echo $zvTimes | tr ' ' '\n' | best)
   local sfRate zvRate
   sfRate=$(echo "$leaves / ($sf - $startup)" | bc -l)
   zvRate=$(echo "$leaves / $zv" | bc -l)
