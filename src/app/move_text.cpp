@@ -38,15 +38,14 @@ void FormatMove(const Move& move, char text[8]) {
     const int fromRank = RankOf(move.from);
     const int toRank = RankOf(move.to);
     if (fromRank >= 0 && fromRank <= 9 && toRank >= 0 && toRank <= 9) {
-        const char built[8] = {pieceChar,
-                               static_cast<char>('a' + FileOf(move.from) - 1),
-                               static_cast<char>('0' + fromRank),
-                               '-',
-                               static_cast<char>('a' + FileOf(move.to) - 1),
-                               static_cast<char>('0' + toRank),
-                               promotionChar,
-                               '\0'};
-        memcpy(text, built, 8);  // one store for the eight bytes
+        text[0] = pieceChar;
+        text[1] = static_cast<char>('a' + FileOf(move.from) - 1);
+        text[2] = static_cast<char>('0' + fromRank);
+        text[3] = '-';
+        text[4] = static_cast<char>('a' + FileOf(move.to) - 1);
+        text[5] = static_cast<char>('0' + toRank);
+        text[6] = promotionChar;
+        text[7] = '\0';
         return;
     }
     // Whatever a corrupt move holds is cut at seven characters.
