@@ -54,15 +54,16 @@ perf-compare: build
 	tools/perf_compare.sh $(PERF_BUILD)
 
 # Real games in xboard against Fairy-Max, headless (Debian packages xboard xvfb fairymax
-# x11-apps imagemagick); PGN, logs, report and final.png go to $(MATCH_OUT). The even
-# instances start from an opening with an under-promotion for each colour.
+# x11-apps imagemagick); PGN, logs, report and final.png go to $(MATCH_OUT).
+# MATCH_OPENING=tests/gui/underpromotion-opening.pgn starts the even instances' games from
+# an opening with a knight under-promotion for each colour.
 MATCH_GAMES    ?= 20
 MATCH_PARALLEL ?= 5
 MATCH_OUT      ?= tests/gui/out/match
+MATCH_OPENING  ?=
 match: build
 	python3 tests/gui/run_match.py --engine $(BUILD)/zorvani --games $(MATCH_GAMES) \
-	  --parallel $(MATCH_PARALLEL) --out $(MATCH_OUT) \
-	  --opening tests/gui/underpromotion-opening.pgn
+	  --parallel $(MATCH_PARALLEL) --out $(MATCH_OUT) $(if $(MATCH_OPENING),--opening $(MATCH_OPENING))
 
 # AFL++ on the command loop for FUZZ_SECONDS in an instrumented sanitizer build (build-fuzz,
 # searches capped at depth 2); a crash or a true hang fails (Debian package afl++).
