@@ -242,9 +242,16 @@ void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move,
 uint32_t CountFilledEntries() {
     if (transpositionTable == nullptr) return 0;
     const uint32_t entries = 1u << (tableSettings.nrTtBits + 1);
+    // Runs before every search over the whole table: four entries per round, without branches.
     uint32_t filled = 0;
-    for (uint32_t i = 0; i < entries; ++i) {
-        if ((transpositionTable[i].lock & BoundMask) != BoundEmpty) ++filled;
+    const TtEntry* entry = transpositionTable;
+    const TtEntry* const end = entry + entries;
+    for (; end - entry >= 4; entry += 4) {
+        filled += uint32_t((entry[0].lock & BoundMask) != BoundEmpty) +
+                  uint32_t((entry[1].lock & BoundMask) != BoundEmpty) +
+                  uint32_t((entry[2].lock & BoundMask) != BoundEmpty) +
+                  uint32_t((entry[3].lock & BoundMask) != BoundEmpty);
     }
+    for (; entry != end; ++entry) filled += uint32_t((entry->lock & BoundMask) != BoundEmpty);
     return filled;
 }
