@@ -246,10 +246,35 @@ void GenerateEvasions(Move* area, uint8_t* count) {
 
 namespace {
 
-// Quiet moves and captures of one slider along the rays its pin allows.
+// Every move along one ray: the empty squares, then a capture if the first piece is an enemy's.
+template <int Step>
+inline Move* RayMoves(Square s, Move* out, Colour o) {
+    int t = s + Step;
+    while (board[t] == Empty) {
+        out = Put(out, s, static_cast<Square>(t), 0, 0, 0);
+        t += Step;
+    }
+    const PieceCode p = board[t];
+    return IsPieceOf(p, o) ? Put(out, s, static_cast<Square>(t), p, 0, Capture) : out;
+}
+
+// Quiet moves and captures of one slider along the rays its pin allows; an unpinned slider walks
+// its four rays with the steps fixed, in the table's order.
 template <bool Straight>
 Move* SliderMoves(Square s, Move* out, Colour o) {
     const int pin = pinDirection[s];
+    if (pin == 0) {
+        if (Straight) {
+            out = RayMoves<16>(s, out, o);
+            out = RayMoves<-16>(s, out, o);
+            out = RayMoves<1>(s, out, o);
+            return RayMoves<-1>(s, out, o);
+        }
+        out = RayMoves<17>(s, out, o);
+        out = RayMoves<15>(s, out, o);
+        out = RayMoves<-15>(s, out, o);
+        return RayMoves<-17>(s, out, o);
+    }
     for (int i = 0; i < 4; i++) {
         const int step = rayDirections[Straight ? 4 + i : i];
         if (pin != 0 && pin != step && pin != -step) continue;
