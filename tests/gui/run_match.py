@@ -10,9 +10,10 @@ When every instance has finished (or stalled, or run out of time) the runner rea
 its debug log (every protocol line with millisecond stamps) and the wrappers' records, and fails
 on: a game that does not end by a chess result; any "illegal" from xboard or in the PGN; an
 "Illegal move" claim or an error line from an engine; a move of Zorvani's that xboard did not
-pass on as played; an engine that exits or is killed during a game, or hangs after "quit"; a
-loss on time; allocation counters that are not 0 when Zorvani ends. A PNG screenshot of the
-final board is saved next to the PGN.
+pass on as played; an engine that exits or is killed during a game, or hangs after "quit";
+Zorvani losing on time; allocation counters that are not 0 when Zorvani ends. A game spoilt by
+the opponent (a crash, or its own flag falling) is void and noted as the opponent's fault. A
+PNG screenshot of the final board is saved next to the PGN.
 
 Without xboard, Xvfb or Fairy-Max the match is skipped (exit status 77) with a message naming
 the missing Debian package; with CI=true in the environment a missing package is a failure.
@@ -528,7 +529,7 @@ def check_zorvani_records(records, failures, label, plain_engine):
             problem = unclean_end(record, allow_sigterm=plain_engine)
         if problem:
             failures.append(f"{name}: {problem}; last line: {record.get('last_line')!r}")
-        if record.get("state") != "ended" or plain_engine:
+        if record.get("state") != "ended" or record.get("hung_after_quit") or plain_engine:
             continue
         counters = {kind: int(value) for kind, value in
                     (COUNTER_LINE.match(l).groups() for l in output_lines if COUNTER_LINE.match(l))}
@@ -617,10 +618,19 @@ def judge(instances, args):
             chess_end = (pgn["result"] in ("1-0", "0-1", "1/2-1/2") and
                          not NON_CHESS_ENDINGS.search(termination) and
                          CHESS_ENDINGS.search(termination))
-            void = not chess_end and crashes
+            on_time = re.search(r"on time|flag", termination, re.IGNORECASE)
+            # "White wins on time" says that Black's flag fell.
+            opponent_flagged = on_time and pgn["result"] in ("1-0", "0-1") and \
+                (pgn["result"] == "1-0") == zorvani_white
+            void = None
+            if not chess_end and crashes:
+                void = "opponent crash"
+            elif not chess_end and opponent_flagged:
+                void = "opponent lost on time"
+                warnings.append(f"{game_label}: the opponent lost on time: {pgn['result']} "
+                                f"{{{termination}}} (its own fault, not Zorvani's)")
             if not chess_end and not void:
-                on_time = re.search(r"on time|flag", termination, re.IGNORECASE)
-                kind = "lost on time" if on_time else "did not end by a chess result"
+                kind = "Zorvani lost on time" if on_time else "did not end by a chess result"
                 silence = ""
                 if on_time and log_game.get("end_ms") and log_game.get("last_output_ms"):
                     silence = (f" (Zorvani's last output came "
@@ -639,13 +649,13 @@ def judge(instances, args):
                 "points": None if void else zorvani_points(pgn["result"], zorvani_white),
                 "seconds": duration, "longest_think": max(think) / 1000,
                 "lowest_clock": log_game.get("lowest_clock", 0) / 100,
-                "mean_think": sum(think) / len(think) / 1000, "void": bool(void),
+                "mean_think": sum(think) / len(think) / 1000, "void": void,
                 "special": special_moves(log_game, zorvani_white),
                 "draw_offers": sum(1 for e in log_game["events"]
                                    if e[2] == "recv" and e[3] == "first" and e[4] == "offer draw"),
             })
     if rows and all(r["void"] for r in rows):
-        failures.append("no valid game: the opponent crashed in every game")
+        failures.append("no valid game: every game was spoilt by the opponent")
     return failures, warnings, rows
 
 
@@ -667,7 +677,8 @@ def format_report(rows, failures, warnings, instances, elapsed, args):
         lines.append(f"{r['instance']:>4} {r['game']:>4} {r['zorvani']:7} {r['result']:7} "
                      f"{r['moves']:>5} {seconds:>6} "
                      f"{r['longest_think']:>6.2f}/{r['mean_think']:<6.2f} "
-                     f"{r['lowest_clock']:>6.1f}  {r['termination']}{'  (void: opponent crash)' if r['void'] else ''}")
+                     f"{r['lowest_clock']:>6.1f}  {r['termination']}"
+                     f"{'  (void: ' + r['void'] + ')' if r['void'] else ''}")
     for r in rows:
         extras = list(r["special"])
         if r["draw_offers"]:

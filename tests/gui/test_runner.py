@@ -116,7 +116,10 @@ CASES = [
     ("table-move diagnostic is only noted",
      replace_line("1501 >first : e7e5", "1501 >first : e7e5\n1502 <first : [Zorvani] Illegal "
                   "move  a1-a8 "), None),
-    ("loss on time", set_pgn("{Black resigns} 1-0", "{White wins on time} 1-0"), "lost on time"),
+    ("Zorvani loses on time", lambda case: (
+        set_pgn("{Black resigns} 1-0", "{Black wins on time} 0-1")(case),
+        set_pgn('[Result "1-0"]', '[Result "0-1"]')(case)),
+     "Zorvani lost on time"),
     ("forfeit", set_pgn("{Black resigns} 1-0", "{False illegal-move claim} 1-0"),
      "did not end by a chess result"),
     ("illegal in the PGN", set_pgn("4. O-O", "4. O-O {illegal move}"), "the PGN says"),
@@ -139,7 +142,7 @@ CASES = [
     ("opponent crash voids an unfinished game", lambda case: (
         case["opponent"].update(exit_signal="SIGSEGV", exit_status=None,
                                 ended_before_goodbye=True),
-        set_pgn("{Black resigns} 1-0", "{White wins on time} 1-0")(case)),
+        set_pgn("{Black resigns} 1-0", "{xboard exit} *")(case)),
      "no valid game"),
 ]
 
@@ -177,6 +180,18 @@ class JudgeCatchesFaults(unittest.TestCase):
                 else:
                     self.assertTrue(any(expected in f for f in failures),
                                     f"no failure mentions {expected!r}: {failures}")
+
+    def test_opponent_losing_on_time_voids_the_game(self):
+        with tempfile.TemporaryDirectory() as directory:
+            case = {"debug": CLEAN_DEBUG,
+                    "pgn": CLEAN_PGN.replace("{Black resigns}", "{White wins on time}"),
+                    "zorvani": dict(CLEAN_ZORVANI), "opponent": dict(CLEAN_OPPONENT),
+                    "zorvani_output": CLEAN_ZORVANI_OUTPUT}
+            failures, warnings, rows = self.judge(case, directory)
+        # Its only game spoilt, the match has nothing left to judge; no fault is Zorvani's.
+        self.assertEqual(len(failures), 1)
+        self.assertIn("no valid game", failures[0])
+        self.assertEqual(rows[0]["void"], "opponent lost on time")
 
     def test_clean_game_is_scored_and_its_castling_seen(self):
         with tempfile.TemporaryDirectory() as directory:
