@@ -4,7 +4,7 @@ SAN_BUILD  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all build run test test-sanitize test-slow bench perft pgo perf-compare match fuzz memcheck clean
+.PHONY: all build run test test-sanitize test-slow bench pgo perf-compare match fuzz memcheck clean
 
 all: build
 
