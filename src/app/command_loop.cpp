@@ -67,9 +67,10 @@ bool ReadNumber(const char* text, int64_t* value) {
     return true;
 }
 
-// Where a command's text argument starts: after the one blank that follows the command word.
+// Where a command's text argument starts: one character after the command word, whatever that
+// character is. "told\n" thus has an empty text, not a text of one newline.
 const char* ArgumentStart(const char* rest) {
-    return (*rest == ' ' || *rest == '\t') ? rest + 1 : rest;
+    return *rest != '\0' ? rest + 1 : rest;
 }
 
 void ReportBadArgument() {
