@@ -12,19 +12,17 @@ void TakeBack(const char* text) {
         fputs("ERROR: no moves to take back\n", stdout);
         return;
     }
-    int16_t count = 1;
+    int64_t count = 1;
     if (text[0] != '\0') {
         // The command loop has already refused a count that is no number; a text that slips
         // through anyway takes nothing back.
         char* end = nullptr;
         errno = 0;
-        const long long number = strtoll(text, &end, 10);
+        count = strtoll(text, &end, 10);
         if (end == text || errno == ERANGE) return;
-        // The count is a 16-bit number: 65537 takes back one ply, 99999 wraps negative and
-        // takes back none.
-        count = static_cast<int16_t>(number);
     }
-    if (count > gamePly) count = static_cast<int16_t>(gamePly);
+    // Compared at full width: a huge count takes the whole game back instead of wrapping.
+    if (count > gamePly) count = gamePly;
     for (; count > 0; count--) {
         const int last = gamePly;
         printf("Undoing move %d.", (last + 1) / 2);

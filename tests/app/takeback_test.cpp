@@ -42,11 +42,7 @@ const UndoCase undoCases[] = {
      "Undoing move 2. g1-f3 \nUndoing move 1... e7-e5 \n", 1},
     {"count_beyond_game_takes_all", {"e2e4", "e7e5", "g1f3"}, "5",
      "Undoing move 2. g1-f3 \nUndoing move 1... e7-e5 \nUndoing move 1. e2-e4 \n", 0},
-    // The count is read as a 16-bit number: 65537 is 1, 99999 is negative, 65536 is 0.
-    {"count_wraps_to_one", {"e2e4", "e7e5"}, "65537", "Undoing move 1... e7-e5 \n", 1},
-    {"count_wraps_negative", {"e2e4", "e7e5"}, "99999", "", 2},
-    {"count_wraps_to_zero", {"e2e4", "e7e5"}, "65536", "", 2},
-    {"largest_16_bit_count_takes_all", {"e2e4", "e7e5"}, "32767",
+    {"huge_count_takes_all", {"e2e4", "e7e5"}, "99999",
      "Undoing move 1... e7-e5 \nUndoing move 1. e2-e4 \n", 0},
     {"zero_count_does_nothing", {"e2e4", "e7e5"}, "0", "", 2},
     {"negative_count_does_nothing", {"e2e4", "e7e5"}, "-3", "", 2},
