@@ -55,41 +55,6 @@ inline Move* PawnCapturesOf(Square s, Move* out, Square ep) {
     return PawnCaptures(s, out);
 }
 
-// The capture at the end of one ray, if the first piece on it is an enemy's.
-template <int Step>
-inline Move* RayCapture(Square s, Move* out, Colour o) {
-    const Square t = FirstOccupied(s, Step);
-    const PieceCode p = board[t];
-    return IsPieceOf(p, o) ? Put(out, s, t, p, 0, Capture) : out;
-}
-
-// Captures of one slider along the rays its pin allows. An unpinned slider (nearly all of them)
-// walks its four rays with the steps fixed, in the table's order.
-template <bool Straight>
-Move* SliderCaptures(Square s, Move* out, Colour o) {
-    const int pin = pinDirection[s];
-    if (pin == 0) {
-        if (Straight) {
-            out = RayCapture<16>(s, out, o);
-            out = RayCapture<-16>(s, out, o);
-            out = RayCapture<1>(s, out, o);
-            return RayCapture<-1>(s, out, o);
-        }
-        out = RayCapture<17>(s, out, o);
-        out = RayCapture<15>(s, out, o);
-        out = RayCapture<-15>(s, out, o);
-        return RayCapture<-17>(s, out, o);
-    }
-    for (int i = 0; i < 4; i++) {
-        const int step = rayDirections[Straight ? 4 + i : i];
-        if (pin != 0 && pin != step && pin != -step) continue;
-        const Square t = FirstOccupied(s, step);
-        const PieceCode p = board[t];
-        if (IsPieceOf(p, o)) out = Put(out, s, t, p, 0, Capture);
-    }
-    return out;
-}
-
 // The king's captures of unprotected pieces, straight steps before diagonal ones. The king is
 // lifted only once an enemy piece stands next to it: most of the time none does.
 Move* KingCaptures(Square k, Move* out) {
@@ -135,8 +100,8 @@ Move* CapturesOf(Move* out) {
         } else if (piece & King) {
             out = KingCaptures(s, out);
         } else {
-            if (piece & DiagonalSliders) out = SliderCaptures<false>(s, out, O);
-            if (piece & StraightSliders) out = SliderCaptures<true>(s, out, O);
+            if (piece & DiagonalSliders) out = SliderMoves<false, false>(s, out, O);
+            if (piece & StraightSliders) out = SliderMoves<true, false>(s, out, O);
         }
     }
     return out;

@@ -244,53 +244,6 @@ void GenerateEvasions(Move* area, uint8_t* count) {
     *count = static_cast<uint8_t>(Evasions(area + *count) - area);
 }
 
-namespace {
-
-// Every move along one ray: the empty squares, then a capture if the first piece is an enemy's.
-template <int Step>
-inline Move* RayMoves(Square s, Move* out, Colour o) {
-    int t = s + Step;
-    while (board[t] == Empty) {
-        out = Put(out, s, static_cast<Square>(t), 0, 0, 0);
-        t += Step;
-    }
-    const PieceCode p = board[t];
-    return IsPieceOf(p, o) ? Put(out, s, static_cast<Square>(t), p, 0, Capture) : out;
-}
-
-// Quiet moves and captures of one slider along the rays its pin allows; an unpinned slider walks
-// its four rays with the steps fixed, in the table's order.
-template <bool Straight>
-Move* SliderMoves(Square s, Move* out, Colour o) {
-    const int pin = pinDirection[s];
-    if (pin == 0) {
-        if (Straight) {
-            out = RayMoves<16>(s, out, o);
-            out = RayMoves<-16>(s, out, o);
-            out = RayMoves<1>(s, out, o);
-            return RayMoves<-1>(s, out, o);
-        }
-        out = RayMoves<17>(s, out, o);
-        out = RayMoves<15>(s, out, o);
-        out = RayMoves<-15>(s, out, o);
-        return RayMoves<-17>(s, out, o);
-    }
-    for (int i = 0; i < 4; i++) {
-        const int step = rayDirections[Straight ? 4 + i : i];
-        if (pin != 0 && pin != step && pin != -step) continue;
-        int t = s + step;
-        while (board[t] == Empty) {
-            out = Put(out, s, static_cast<Square>(t), 0, 0, 0);
-            t += step;
-        }
-        const PieceCode p = board[t];
-        if (IsPieceOf(p, o)) out = Put(out, s, static_cast<Square>(t), p, 0, Capture);
-    }
-    return out;
-}
-
-}  // namespace
-
 void GenerateMoves(Move** list, uint8_t* count) {
     // Built in place at the top of the move-list block when it has room, so no copy is needed.
     Move local[MoveListCapacity];
@@ -327,8 +280,8 @@ void GenerateMoves(Move** list, uint8_t* count) {
             } else if (piece & King) {
                 out = KingMoves(s, out);
             } else {
-                if (piece & DiagonalSliders) out = SliderMoves<false>(s, out, o);
-                if (piece & StraightSliders) out = SliderMoves<true>(s, out, o);
+                if (piece & DiagonalSliders) out = SliderMoves<false, true>(s, out, o);
+                if (piece & StraightSliders) out = SliderMoves<true, true>(s, out, o);
             }
         }
     }

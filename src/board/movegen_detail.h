@@ -72,6 +72,44 @@ inline Square FirstOccupied(Square s, int step) {
     return static_cast<Square>(t);
 }
 
+// One ray of a slider: with Quiet every empty square is a quiet move; then a capture when the
+// first piece on the ray is an enemy's. Inlined with a constant step, the walk is unrolled.
+template <bool Quiet>
+inline Move* RayMoves(Square s, int step, Move* out, Colour o) {
+    int t = s + step;
+    while (board[t] == Empty) {
+        if constexpr (Quiet) out = Put(out, s, static_cast<Square>(t), 0, 0, 0);
+        t += step;
+    }
+    const PieceCode p = board[t];
+    return IsPieceOf(p, o) ? Put(out, s, static_cast<Square>(t), p, 0, Capture) : out;
+}
+
+// A slider's moves along the rays its pin allows, in the table's order (diagonal steps 17, 15,
+// -15, -17; straight 16, -16, 1, -1). An unpinned slider, nearly every one, walks its four rays
+// with the steps fixed at compile time.
+template <bool Straight, bool Quiet>
+inline Move* SliderMoves(Square s, Move* out, Colour o) {
+    const int pin = pinDirection[s];
+    if (pin == 0) {
+        if constexpr (Straight) {
+            out = RayMoves<Quiet>(s, 16, out, o);
+            out = RayMoves<Quiet>(s, -16, out, o);
+            out = RayMoves<Quiet>(s, 1, out, o);
+            return RayMoves<Quiet>(s, -1, out, o);
+        }
+        out = RayMoves<Quiet>(s, 17, out, o);
+        out = RayMoves<Quiet>(s, 15, out, o);
+        out = RayMoves<Quiet>(s, -15, out, o);
+        return RayMoves<Quiet>(s, -17, out, o);
+    }
+    for (int i = 0; i < 4; i++) {
+        const int step = rayDirections[Straight ? 4 + i : i];
+        if (pin == step || pin == -step) out = RayMoves<Quiet>(s, step, out, o);
+    }
+    return out;
+}
+
 // Cursor forms of the sub-generators below, shared by the two generators.
 Move* PawnMoves(Square s, Move* out);
 Move* PawnCaptures(Square s, Move* out);
