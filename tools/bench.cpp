@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/move_text.h"
+#include "board/move_text.h"
 #include "board/board.h"
-#include "eval/init_engine.h"
-#include "eval/setup.h"
+#include "position/init_engine.h"
+#include "position/setup.h"
 #include "position/hash_keys.h"
 #include "search/driver.h"
 #include "search/search.h"

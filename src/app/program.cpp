@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/command_loop.h"
+#include "xboard/command_loop.h"
 #include "board/board.h"
 #include "search/driver.h"
 #include "tables/lines.h"

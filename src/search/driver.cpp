@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/move_text.h"
+#include "board/move_text.h"
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/movegen.h"
@@ -137,7 +137,7 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
     const int8_t childDepth = static_cast<int8_t>(iterationDepth - 1);
     for (int i = 0; i < rootMoveCount; ++i) {
         if (showProgress) PrintProgress(rootLines[i]->text, i + 1, rootMoveCount);
-        MakeMove(rootMoves[i]);
+        MakeSearchMove(rootMoves[i]);
         if (i == 0) {
             // Aspiration window: one pawn either side of the previous iteration's score.
             int16_t alpha = -ScoreInfinity;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/move_text.h"
+#include "board/move_text.h"
 #include "board/board.h"
-#include "eval/setup.h"
+#include "position/setup.h"
 #include "position/make_move.h"
 #include "search/driver.h"
 #include "search/ordering.h"

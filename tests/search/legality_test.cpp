@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "eval/init_engine.h"
+#include "position/init_engine.h"
 #include "position/make_move.h"
 #include "search/search.h"
 #include "search/search_fixture.h"

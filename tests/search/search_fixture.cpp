@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "app/move_text.h"
+#include "board/move_text.h"
 #include "board/movegen.h"
 #include "position/make_move.h"
 #include "search/driver.h"

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "eval/init_engine.h"
-#include "eval/setup.h"
 #include "position/hash_keys.h"
+#include "position/init_engine.h"
+#include "position/setup.h"
+#include "search/ordering.h"
+#include "tables/lines.h"
 
 void EnterTempDirectory() {
     static bool entered = false;
@@ -28,6 +30,9 @@ void SetUpEngine(const char* fen) {
         std::string error;
         ASSERT_TRUE(LoadFen(fen, &error)) << fen << ": " << error;
     }
+    // What NewGame adds above the position: no history credit, no lines left over.
+    ClearHistory();
+    nrPathMoves = 0;
 }
 
 std::string CaptureOutput(const std::function<void()>& action) {
