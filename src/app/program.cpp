@@ -7,8 +7,10 @@
 #include "xboard/command_loop.h"
 #include "board/board.h"
 #include "search/driver.h"
+#include "search/report.h"
 #include "tables/lines.h"
 #include "tables/transposition.h"
+#include "xboard/thinking_output.h"
 
 void OnInterrupt(int signalNumber) {
     // Some systems reset a handler to the default after one delivery; installing it again keeps
@@ -69,6 +71,7 @@ int RunProgram(int count, char** arguments) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     setvbuf(stdin, nullptr, _IONBF, 0);
     signal(SIGINT, OnInterrupt);
+    SetSearchReport(&XboardReport());
     ReadOptions(count, arguments);
     PrintBanner();
     showProgress = 1;
