@@ -66,10 +66,9 @@ void PrintNotice() {
 
 int RunProgram(int count, char** arguments) {
     engineSide = Black;
-    // No buffer at all on either stream: every answer reaches the GUI the moment it is printed,
-    // and a read never takes more from the pipe than the one line it returns.
+    // No buffer on the output: every answer reaches the GUI the moment it is printed. Input is
+    // read through platform/input's own buffer, never through stdio.
     setvbuf(stdout, nullptr, _IONBF, 0);
-    setvbuf(stdin, nullptr, _IONBF, 0);
     signal(SIGINT, OnInterrupt);
     SetSearchReport(&XboardReport());
     ReadOptions(count, arguments);

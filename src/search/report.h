@@ -64,6 +64,10 @@ class SearchReport {
     virtual void NoMove(bool checkmated) = 0;
     // A search that returns a move has ended.
     virtual void Finished(const SearchStatistics& statistics) = 0;
+    // Asked every so many nodes while a search runs: the front end reads waiting input without
+    // blocking (platform/input.h), acts on what cannot wait, keeps the rest for after the
+    // search, and answers whether the search must stop now.
+    virtual bool PollInput() { return false; }
 };
 
 // The report searches go to; a front end installs its own before it searches. Until then (and

@@ -10,6 +10,7 @@
 #include "xboard/takeback.h"
 #include "xboard/user_move.h"
 #include "board/board.h"
+#include "platform/input.h"
 #include "position/setup.h"
 #include "search/driver.h"
 #include "search/game.h"
@@ -358,7 +359,7 @@ void CommandLoop() {
             if (!moved) engineTurnHeld = 1;
             continue;
         }
-        if (fgets(inputLine, sizeof inputLine, stdin) == nullptr) return;
+        if (!ReadInputLine(inputLine)) return;
         HandleInputLine();
     }
 }
