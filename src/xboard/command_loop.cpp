@@ -11,6 +11,7 @@
 #include "xboard/user_move.h"
 #include "board/board.h"
 #include "platform/input.h"
+#include "platform/process.h"
 #include "position/setup.h"
 #include "search/driver.h"
 #include "search/game.h"
@@ -89,7 +90,7 @@ void ReportNoGame() { printf("Error (no game in progress): %s\n", commandWord); 
 
 void QuitCommand(const char*) {
     fputs("\nzorvani terminating!\n", stdout);
-    exit(0);
+    EndProcess(0);
 }
 
 void GoCommand(const char*) {
