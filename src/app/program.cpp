@@ -6,8 +6,10 @@
 
 #include "xboard/command_loop.h"
 #include "board/board.h"
+#include "position/setup.h"
 #include "search/driver.h"
 #include "search/report.h"
+#include "search/time_control.h"
 #include "tables/lines.h"
 #include "tables/transposition.h"
 #include "xboard/thinking_output.h"
@@ -62,6 +64,16 @@ void PrintNotice() {
     fputs("\nchess gui interface.\n\n", stdout);
     fputs("Type 'quit' or 'exit' to terminate\n\n", stdout);
     fputs("\n> ", stdout);
+}
+
+void ResetProgramState() {
+    ResetCommandLoop();
+    ResetSearchFlags();
+    ResetTimeControl();
+    ResetLines();
+    ResetTables();
+    ResetSetup();
+    ResetBoardState();
 }
 
 int RunProgram(int count, char** arguments) {

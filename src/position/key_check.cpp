@@ -1,5 +1,6 @@
 // The self-check of the 781 random keys: each must be non-zero and differ from all the others,
 // or two different positions could share a key whatever else differs between them.
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/console.h"
@@ -31,19 +32,40 @@ int CollectKeySet(HashKey* set) {
     return n;
 }
 
-// Unique: not zero in both words, and found exactly once in the set (itself).
-bool UniqueIn(const HashKey* set, int size, HashKey key) {
-    if (key.key0 == 0 && key.key1 == 0) return false;
+struct KeyBefore {
+    bool operator()(const HashKey& a, const HashKey& b) const {
+        return a.key0 != b.key0 ? a.key0 < b.key0 : a.key1 < b.key1;
+    }
+};
+
+// The keys that occur more than once in the set, each once and in order; usually there are
+// none. "new" checks all keys twice, and a pass over the whole set per key would cost 600,000
+// comparisons each time.
+int CollectRepeatedKeys(HashKey* repeated) {
+    HashKey set[KeySetSize];
+    const int size = CollectKeySet(set);
+    std::sort(set, set + size, KeyBefore{});
     int count = 0;
-    for (int i = 0; i < size; ++i) count += SameKey(set[i], key);
-    return count == 1;
+    for (int i = 1; i < size; ++i) {
+        if (!SameKey(set[i], set[i - 1])) continue;
+        if (count == 0 || !SameKey(repeated[count - 1], set[i])) repeated[count++] = set[i];
+    }
+    return count;
+}
+
+// For a key of the set: unique when not zero in both words and not among the repeated keys.
+bool UniqueAmong(const HashKey* repeated, int count, HashKey key) {
+    if (key.key0 == 0 && key.key1 == 0) return false;
+    return !std::binary_search(repeated, repeated + count, key, KeyBefore{});
 }
 
 } // namespace
 
 bool IsUniqueKey(HashKey key) {
+    if (key.key0 == 0 && key.key1 == 0) return false;
     HashKey set[KeySetSize];
-    return UniqueIn(set, CollectKeySet(set), key);
+    const int size = CollectKeySet(set);
+    return std::count_if(set, set + size, [key](const HashKey& k) { return SameKey(k, key); }) == 1;
 }
 
 uint32_t CheckHashKeys() {
@@ -56,9 +78,9 @@ uint32_t CheckHashKeys() {
         {"bishopHashTable", bishopHashTable}, {"rookHashTable", rookHashTable},
         {"queenHashTable", queenHashTable},   {"kingHashTable", kingHashTable},
     };
-    HashKey set[KeySetSize];
-    const int size = CollectKeySet(set);
-    auto isUnique = [&set, size](HashKey key) { return UniqueIn(set, size, key); };
+    HashKey repeated[KeySetSize];
+    const int count = CollectRepeatedKeys(repeated);
+    auto isUnique = [&repeated, count](HashKey key) { return UniqueAmong(repeated, count, key); };
 
     uint32_t lines = 0;
     for (int file = 1; file <= 8; ++file) {

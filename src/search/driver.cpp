@@ -32,11 +32,8 @@ double searchStartTime = 0.0;
 
 namespace {
 
-#ifdef ZORVANI_FUZZ_BUILD
-constexpr int8_t DeepestIteration = 2; // fuzzing wants many short runs, not deep searches
-#else
 constexpr int8_t DeepestIteration = 30;
-#endif
+int8_t iterationCap = DeepestIteration;
 
 int16_t Negate(int16_t score) {
     return static_cast<int16_t>(-score);
@@ -189,6 +186,22 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
 
 } // namespace
 
+void CapIterations(int8_t deepest) {
+    iterationCap = deepest < DeepestIteration ? deepest : DeepestIteration;
+}
+
+void ResetSearchFlags() {
+    showThinking = 1;
+    showProgress = 0;
+    moveNowRequested = 0;
+    rootMoves = nullptr;
+    rootMoveCount = 0;
+    for (PathMove*& slot : rootLines) slot = nullptr;
+    displayDepth = 0;
+    searchStartTime = 0.0;
+    iterationCap = DeepestIteration;
+}
+
 void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     // 1. Deadline.
     StartDeadline();
@@ -221,7 +234,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
         return;
     }
     // 7.-11.
-    const int8_t maxDepth = limit < DeepestIteration ? limit : DeepestIteration;
+    const int8_t maxDepth = limit < iterationCap ? limit : iterationCap;
     SetStartPly();
     if (tableSettings.transpo) {
         Report().TableFill(CountFilledEntries());

@@ -20,6 +20,14 @@ extern PathMove* rootLines[MoveListCapacity];
 extern int32_t displayDepth;
 extern double searchStartTime; // seconds on the monotonic clock, millisecond resolution
 
+// No search goes deeper than this (at most 30, the default). The fuzzer keeps its searches
+// shallow, so that a mutated "sd 9" or "st 600" costs microseconds.
+void CapIterations(int8_t deepest);
+
+// The flags above and the depth cap as a process starts with them; the root lists are
+// forgotten, not freed (ResetLines takes the nodes back). For the in-process fuzzer.
+void ResetSearchFlags();
+
 // Searches the current position for the side to move. On return *move holds the move to play, or
 // from = 0 when there is none; *score is written by the iterations only.
 void FindBestMove(int8_t depthLimit, Move* move, int16_t* score);

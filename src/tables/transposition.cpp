@@ -95,6 +95,15 @@ void ReleaseTable() {
     transpositionTable = nullptr;
 }
 
+void ResetTables() {
+    ReleaseTable();
+    requestedTtBits = 0;
+    tableSettings = TableSettings{};
+    ttProbes = 0;
+    ttHits = 0;
+    ttStores = 0;
+}
+
 void AllocateTable() {
     const unsigned long entries = 1ul << tableSettings.nrTtBits;
     ReleaseTable();
