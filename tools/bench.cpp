@@ -20,6 +20,7 @@
 #include "search/search.h"
 #include "search/time_control.h"
 #include "tables/transposition.h"
+#include "xboard/thinking_output.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    SetSearchReport(&XboardReport());
     const int count = static_cast<int>(sizeof positions / sizeof positions[0]);
     uint64_t totalNodes = 0;
     int64_t totalMs = 0;

@@ -1,11 +1,12 @@
 // board/board.cpp — the position's storage and the move-list accounting.
 #include "board/board.h"
-#include "platform/console.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console.h"
+#include "platform/process.h"
 
 PieceCode board[BoardCells];
 PieceEntry pieceList[2][16];
@@ -122,6 +123,5 @@ Move* ClaimWorkArea(uint8_t count) {
 }
 
 void AbortProcess() {
-    fflush(stdout);
-    exit(1);
+    EndProcess(1);
 }

@@ -10,6 +10,8 @@
 #include "xboard/takeback.h"
 #include "xboard/user_move.h"
 #include "board/board.h"
+#include "platform/input.h"
+#include "platform/process.h"
 #include "position/setup.h"
 #include "search/driver.h"
 #include "search/game.h"
@@ -88,7 +90,7 @@ void ReportNoGame() { printf("Error (no game in progress): %s\n", commandWord); 
 
 void QuitCommand(const char*) {
     fputs("\nzorvani terminating!\n", stdout);
-    exit(0);
+    EndProcess(0);
 }
 
 void GoCommand(const char*) {
@@ -358,7 +360,7 @@ void CommandLoop() {
             if (!moved) engineTurnHeld = 1;
             continue;
         }
-        if (fgets(inputLine, sizeof inputLine, stdin) == nullptr) return;
+        if (!ReadInputLine(inputLine)) return;
         HandleInputLine();
     }
 }

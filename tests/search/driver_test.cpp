@@ -17,7 +17,7 @@
 #include "search/driver.h"
 #include "search/ordering.h"
 #include "search/search.h"
-#include "search/search_fixture.h"
+#include "support/search_fixture.h"
 #include "search/time_control.h"
 #include "tables/transposition.h"
 

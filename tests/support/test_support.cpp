@@ -11,6 +11,7 @@
 #include "position/setup.h"
 #include "search/ordering.h"
 #include "tables/lines.h"
+#include "xboard/thinking_output.h"
 
 void EnterTempDirectory() {
     static bool entered = false;
@@ -25,6 +26,8 @@ void EnterTempDirectory() {
 void SetUpEngine(const char* fen) {
     EnterTempDirectory();
     UseFixedKeySeed(20261222);
+    // The tests read the search's reports as the xboard front end prints them.
+    SetSearchReport(&XboardReport());
     CaptureOutput([] { InitEngine(); });
     if (fen != nullptr) {
         std::string error;

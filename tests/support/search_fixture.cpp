@@ -1,4 +1,4 @@
-#include "search/search_fixture.h"
+#include "support/search_fixture.h"
 
 #include <gtest/gtest.h>
 

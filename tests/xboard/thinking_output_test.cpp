@@ -1,26 +1,19 @@
-// The formats of the search output: score field, lines of moves, thinking lines with their time
-// rounding, the progress text, the iteration line and the statistics with their zero guards.
+// The xboard front end's texts for the search's reports: score field, lines of moves, thinking
+// lines with their time rounding, the progress text, the iteration line and the statistics with
+// their zero guards.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "board/board.h"
-#include "search/driver.h"
-#include "search/output.h"
-#include "search/search.h"
-#include "search/search_fixture.h"
-#include "search/time_control.h"
+#include "search/report.h"
+#include "support/search_fixture.h"
 #include "support/test_support.h"
 #include "tables/lines.h"
-#include "tables/transposition.h"
+#include "xboard/thinking_output.h"
 
 namespace {
-
-int64_t fakeNow = 0;
-int64_t FakeClock() {
-    return fakeNow;
-}
 
 struct ScoreCase {
     int16_t score;
@@ -108,15 +101,7 @@ TEST(PrintLine, HorizonMarkedTextKeepsItsColumns) {
 
 class Output : public ::testing::Test {
   protected:
-    void SetUp() override {
-        SetUpSearch(nullptr);
-        SetClockSource(FakeClock);
-        fakeNow = 5000000;
-        StartThinkingClock();
-        ResetIterationTiming();
-        nodes = 0;
-    }
-    void TearDown() override { SetClockSource(nullptr); }
+    void SetUp() override { SetUpSearch(nullptr); }
 };
 
 struct ThinkingCase {
@@ -145,12 +130,10 @@ class ThinkingLine : public Output, public ::testing::WithParamInterface<Thinkin
 
 TEST_P(ThinkingLine, DepthScoreTimeNodesLine) {
     const ThinkingCase& c = GetParam();
-    displayDepth = c.depth;
-    nodes = c.nodeCount;
-    fakeNow += c.elapsedMs;
     PathMove* line = LineOf(1);
+    const ThinkingReport report{c.kind, c.depth, c.depth, c.score, c.elapsedMs, c.nodeCount, line};
     const std::string expected = std::string(c.expected) + Cell(1) + Blanks(40) + "1\n";
-    EXPECT_EQ(CaptureOutput([&] { PrintThinkingLine(c.kind, c.score, line); }), expected);
+    EXPECT_EQ(CaptureOutput([&] { PrintThinkingLine(report); }), expected);
     FreePathMoves(line);
 }
 
@@ -158,9 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ThinkingLine, ::testing::ValuesIn(thinkingCases)
                          [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Output, ThinkingLineWithEmptyLineEndsAfterTheNodes) {
-    displayDepth = 2;
-    nodes = 10;
-    EXPECT_EQ(CaptureOutput([] { PrintThinkingLine(ResultLine, 0, nullptr); }),
+    const ThinkingReport report{ResultLine, 2, 2, 0, 0, 10, nullptr};
+    EXPECT_EQ(CaptureOutput([&] { PrintThinkingLine(report); }),
               " 2        0  0  10 \n");
 }
 
@@ -169,8 +151,7 @@ TEST_F(Output, ProgressTextEndsInCarriageReturn) {
 }
 
 TEST_F(Output, IterationLineShowsSecondsWithTwoDecimals) {
-    fakeNow += 1234;
-    EXPECT_EQ(CaptureOutput(PrintIterationLine),
+    EXPECT_EQ(CaptureOutput([] { PrintIterationLine(1234); }),
               "====================[ 1.23 ]====================\n");
 }
 
@@ -192,16 +173,13 @@ class NodeRate : public Output, public ::testing::WithParamInterface<RateCase> {
 
 TEST_P(NodeRate, TakenFromTheLastIterationLine) {
     const RateCase& c = GetParam();
-    if (c.iterationMs >= 0) {
-        fakeNow += c.iterationMs;
-        CaptureOutput(PrintIterationLine);
-        fakeNow += 5000; // time after the iteration line does not count
-    }
-    nodes = c.nodeCount;
-    intNodes = 3;
-    leafNodes = 4;
-    quiesNodes = 2;
-    EXPECT_EQ(CaptureOutput(PrintNodeStatistics), std::to_string(c.nodeCount) +
+    SearchStatistics s{};
+    s.nodes = c.nodeCount;
+    s.intNodes = 3;
+    s.leafNodes = 4;
+    s.quiesNodes = 2;
+    s.lastIterationMs = c.iterationMs;
+    EXPECT_EQ(CaptureOutput([&] { PrintNodeStatistics(s); }), std::to_string(c.nodeCount) +
                                                       " nodes (int:3, leaf:4, quies:2), " +
                                                       std::to_string(c.rate) + " n/s\n");
 }
@@ -210,32 +188,33 @@ INSTANTIATE_TEST_SUITE_P(Rates, NodeRate, ::testing::ValuesIn(rateCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Output, TableStatisticsWithoutReadsPrintZeroPercent) {
-    ttProbes = 0;
-    ttHits = 0;
-    ttStores = 0;
-    illegalTableMoves = 0;
-    EXPECT_EQ(CaptureOutput(PrintTableStatistics),
+    SearchStatistics s{};
+    s.tableBits = 16;
+    EXPECT_EQ(CaptureOutput([&] { PrintTableStatistics(s); }),
               "0 filled ( 0.00%), 0 reads, 0 hits ( 0.00%) 0 writes\n");
 }
 
 TEST_F(Output, TableStatisticsShowHitRateAndIllegalMoves) {
-    ttProbes = 8;
-    ttHits = 1;
-    ttStores = 12;
-    illegalTableMoves = 2;
-    const uint32_t filled = CountFilledEntries();
-    EXPECT_EQ(CaptureOutput(PrintTableStatistics),
-              std::to_string(filled) + " filled ( 0.00%), 8 reads, 1 hits (12.50%) 12 writes\n" +
-                  "ERROR: 2 illegal moves\n");
+    SearchStatistics s{};
+    s.filledEntries = 8192;
+    s.tableBits = 16; // 131072 entries in both levels
+    s.tableProbes = 8;
+    s.tableHits = 1;
+    s.tableStores = 12;
+    s.illegalTableMoves = 2;
+    EXPECT_EQ(CaptureOutput([&] { PrintTableStatistics(s); }),
+              "8192 filled ( 6.25%), 8 reads, 1 hits (12.50%) 12 writes\nERROR: 2 illegal moves\n");
 }
 
 TEST_F(Output, GenerationStatisticsAverage) {
-    movesGenerated = 12901;
-    timesGenerated = 484;
-    EXPECT_EQ(CaptureOutput(PrintGenerationStatistics), "12901 moves in 484 times (26.65)\n");
-    movesGenerated = 0;
-    timesGenerated = 0;
-    EXPECT_EQ(CaptureOutput(PrintGenerationStatistics), "0 moves in 0 times ( 0.00)\n");
+    SearchStatistics s{};
+    s.movesGenerated = 12901;
+    s.timesGenerated = 484;
+    EXPECT_EQ(CaptureOutput([&] { PrintGenerationStatistics(s); }),
+              "12901 moves in 484 times (26.65)\n");
+    s.movesGenerated = 0;
+    s.timesGenerated = 0;
+    EXPECT_EQ(CaptureOutput([&] { PrintGenerationStatistics(s); }), "0 moves in 0 times ( 0.00)\n");
 }
 
 } // namespace
