@@ -10,7 +10,8 @@ The script's move at index n (0-based) is played when the game has n plies. Faul
 error (an "Error (...)" line before the move), stderr (a line on stderr before the move),
 claim (prints --claim before the move), offer (offers a draw before the move), resign
 (resigns; counters 1 and 0). When the script has run out the engine has no move: it prints
---claim (xboard) or "bestmove (none)" (UCI). On "draw" it accepts when --accept-draw is given.
+--claim (xboard; "|" separates lines), then resigns with --resign-at-end, or it prints
+"bestmove (none)" (UCI). On "draw" it accepts when --accept-draw is given.
 """
 
 import argparse
@@ -26,6 +27,7 @@ def main():
     parser.add_argument("--fault", default="")
     parser.add_argument("--claim", default="")
     parser.add_argument("--accept-draw", action="store_true")
+    parser.add_argument("--resign-at-end", action="store_true")
     args = parser.parse_args()
     script = args.script.split()
     fault, _, fault_ply = args.fault.partition("@")
@@ -38,7 +40,14 @@ def main():
     def answer(ply, uci):
         """The engine's answer with the game at `ply` plies: "moved", "none" or "end"."""
         if ply >= len(script):
-            say("bestmove (none)" if uci else args.claim)
+            if uci:
+                say("bestmove (none)")
+                return "none"
+            for line in args.claim.split("|"):
+                say(line)
+            if args.resign_at_end:
+                say("resign\nAllocated move lists: 0\nAllocated path moves: 0")
+                return "end"
             return "none"
         move = script[ply]
         if ply == fault_ply:

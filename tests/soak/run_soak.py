@@ -408,6 +408,10 @@ class Player:
             raise Fault("crash", self, "%s ended with %s" % (self.name, describe_status(status)))
         return counters
 
+    def check_counters(self, counters):
+        if any(value != 0 for value in counters.values()):
+            self.game.note_fault("counters", self, "%s ended with %s" % (self.name, counters))
+
     def cleanup(self):
         if self.child is not None:
             self.child.kill()
@@ -505,18 +509,29 @@ class XboardPlayer(Player):
 
     def last_move(self, moves, limits, clocks):
         """The move that ended the game, to the side left without a move: it may announce the
-        result, and it must not move."""
+        result or resign (and end), and it must not move."""
         pending = moves[self.known:]
         text = self.clock_lines(clocks, limits)
         text += "".join(m + "\n" for m in pending)
         if self.forced:
             text += "go\n"
         self.known = len(moves)
-        self.child.send(text)
-        for line in self.ping("answering the last move"):
-            if XBOARD_MOVE.match(line.strip()):
+        self.game.pings += 1
+        pong = "pong %d" % self.game.pings
+        self.child.send(text + "ping %d\n" % self.game.pings)
+        deadline = time.monotonic() + ANSWER_SECONDS
+        while True:
+            line = self.read(deadline, "answering the last move").strip()
+            if line == pong:
+                return
+            if XBOARD_MOVE.match(line):
                 self.game.note_fault("illegal", self, "%s moved in a finished game: %r"
-                                     % (self.name, line.strip()))
+                                     % (self.name, line))
+            if line == "resign":
+                self.claims.append((len(moves), line))
+                self.finished = True
+                self.check_counters(self.drain(0))
+                return
 
     def finish(self, result, extra_seconds):
         self.child.send("result %s\nforce\nquit\n" % result)
@@ -726,9 +741,7 @@ class Game:
                 clocks[colour] += limits.increment - elapsed
             if kind == "resign":
                 mover.finished = True
-                counters = mover.drain(0)
-                if any(value != 0 for value in counters.values()):
-                    self.note_fault("counters", mover, "%s ended with %s" % (mover.name, counters))
+                mover.check_counters(mover.drain(0))
                 winner = "0-1" if colour == "white" else "1-0"
                 return self.finish(winner, "resignation", "%s resigns" % colour.capitalize())
             if move not in self.position.legal:
@@ -770,6 +783,11 @@ class Game:
                 wrong = None
                 if ply < final:
                     wrong = "at ply %d, and the game went on to ply %d" % (ply, final)
+                elif line == "resign":
+                    # Giving up a game already lost is harmless; any other is not.
+                    lost = self.result == ("0-1" if player.colour == "white" else "1-0")
+                    if not lost:
+                        wrong = "after the game ended by %s" % self.reason
                 elif MATE_CLAIM.search(line):
                     if self.reason != "checkmate":
                         wrong = "but the game ended by %s" % self.reason
@@ -958,7 +976,7 @@ def summarize(games, config, elapsed):
         "  endings: %s" % ", ".join("%s %d" % kv for kv in sorted(reasons.items())),
         "  draw offers passed on: %d" % sum(g.draw_offers for g in games),
     ]
-    tight = [g for g in games if g.closest]
+    tight = [g for g in games if g.closest and config.limits.depth is None]
     if tight:
         game = min(tight, key=lambda g: g.closest[0])
         left, taken, ply = game.closest

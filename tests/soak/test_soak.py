@@ -16,6 +16,9 @@ FAKE = [sys.executable, os.path.join(HERE, "fake_engine.py")]
 # Both knights out and back twice: the start position for the third time after 8 plies.
 SHUFFLE = "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8"
 FOOLS_MATE = "f2f3 e7e5 g2g4 d8h4"
+# The shortest stalemate (Sam Loyd's): Black has no move after 19 plies.
+STALEMATE = ("e2e3 a7a5 d1h5 a8a6 h5a5 h7h5 h2h4 a6h6 a5c7 f7f6 c7d7 e8f7 d7b7 d8d3 b7b8 d3h7 "
+             "b8c8 f7g6 c8e6")
 # Both sides castle in the engine's own notation, then shuffle the queen's knights.
 CASTLING = "g1f3 g8f6 g2g3 g7g6 f1g2 f8g7 0-0 0-0 b1c3 b8c6 c3b1 c6b8 b1c3 b8c6 c3b1 c6b8"
 
@@ -30,6 +33,18 @@ CASES = [
      ["--script", CASTLING], "1/2-1/2", "repetition", NO_FAULTS),
     ("mate announced as today", "xboard", ["--script", FOOLS_MATE, "--claim", "computer mates"],
      ["--script", FOOLS_MATE], "0-1", "checkmate", NO_FAULTS),
+    ("mate announced, then resigned", "xboard",
+     ["--script", FOOLS_MATE, "--claim", "[Zorvani] Mate|computer mates", "--resign-at-end"],
+     ["--script", FOOLS_MATE], "0-1", "checkmate", NO_FAULTS),
+    ("stalemate announced", "xboard", ["--script", STALEMATE],
+     ["--script", STALEMATE, "--claim", "[Zorvani] Stalemate|game is a draw"], "1/2-1/2",
+     "stalemate", NO_FAULTS),
+    ("stalemate announced as a mate", "xboard", ["--script", STALEMATE],
+     ["--script", STALEMATE, "--claim", "0-1 {Black mates}"], "1/2-1/2", "stalemate",
+     {"false_claim": "black"}),
+    ("resigned in a stalemate", "xboard", ["--script", STALEMATE],
+     ["--script", STALEMATE, "--resign-at-end"], "1/2-1/2", "stalemate",
+     {"false_claim": "black"}),
     ("mate announced with the result", "xboard",
      ["--script", FOOLS_MATE, "--claim", "0-1 {Black mates}"], ["--script", FOOLS_MATE],
      "0-1", "checkmate", NO_FAULTS),
