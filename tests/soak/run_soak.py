@@ -821,7 +821,10 @@ class Config:
                         ("uci", "xboard")]}
 
     def __init__(self, args):
-        self.commands = (args.engine_a or [args.engine], args.engine_b or [args.engine])
+        # The engines run in directories of their own, so a relative path has to be resolved.
+        self.commands = tuple([os.path.abspath(c[0]) if os.sep in c[0] else c[0]] + c[1:]
+                              for c in (args.engine_a or [args.engine],
+                                        args.engine_b or [args.engine]))
         self.protocol = args.protocol
         self.seed = args.seed
         self.opening_plies = args.opening_plies
