@@ -54,12 +54,14 @@ std::string Repeat(const std::string& text, int times) {
 
 // Sessions that leave state behind in every subsystem: the protocol flags, limits and table
 // width; an engine that has played 31 moves, so the next "new" fires the endgame switch (once
-// per process) and the piece values change; a resignation; quit in the middle of a game.
+// per process) and the piece values change; a resignation; quit in the middle of a game; an
+// edit block left open.
 const std::vector<std::string> pollutingSessions = {
     "xboard\nprotover 2\nics -\npost\nsd 1\nnew\ne2e4\ndraw\nundo\nquit\n",
     "new\nsd 1\n" + Repeat("go\n", 31) + "new\ngo\n",
     "nopost\nst 30\nnew\ngo\nforce\nundo 3\nremove\nping 7\n",
     "new\nforce\nf2f3\ne7e5\ng2g4\nd8h4\ngo\nnew\nforce\ne2e4\n",
+    "new\nblack\nedit\n#\nc\nKe1\n", // ends inside an edit block
 };
 
 const std::vector<std::string> plainSessions = {
