@@ -40,16 +40,28 @@ struct KeyBefore {
 
 // The keys that occur more than once in the set, each once and in order; usually there are
 // none. "new" checks all keys twice, and a pass over the whole set per key would cost 600,000
-// comparisons each time.
+// comparisons each time: instead every key goes once into an open-addressing table with room
+// for more than twice the set, where a repeated key finds its first copy.
 int CollectRepeatedKeys(HashKey* repeated) {
+    constexpr uint32_t Slots = 2048;
+    static_assert(Slots >= 2 * KeySetSize);
     HashKey set[KeySetSize];
     const int size = CollectKeySet(set);
-    std::sort(set, set + size, KeyBefore{});
+    HashKey slot[Slots];
+    uint8_t copies[Slots] = {};
     int count = 0;
-    for (int i = 1; i < size; ++i) {
-        if (!SameKey(set[i], set[i - 1])) continue;
-        if (count == 0 || !SameKey(repeated[count - 1], set[i])) repeated[count++] = set[i];
+    for (int i = 0; i < size; ++i) {
+        const HashKey key = set[i];
+        uint32_t at = ((key.key0 ^ (key.key1 * 0x9E3779B9u)) * 0x85EBCA6Bu) >> 21;
+        while (copies[at] != 0 && !SameKey(slot[at], key)) at = (at + 1) & (Slots - 1);
+        if (copies[at] == 0) {
+            slot[at] = key;
+        } else if (copies[at] == 1) {
+            repeated[count++] = key;
+        }
+        if (copies[at] < 2) ++copies[at];
     }
+    std::sort(repeated, repeated + count, KeyBefore{});
     return count;
 }
 
@@ -86,8 +98,8 @@ uint32_t CheckHashKeys() {
     for (int file = 1; file <= 8; ++file) {
         for (int rank = 1; rank <= 8; ++rank) {
             const Square s = MakeSquare(file, rank);
-            char name[8];
-            snprintf(name, sizeof name, "%c%d", 'a' + file - 1, rank);
+            const char name[3] = {static_cast<char>('a' + file - 1), static_cast<char>('0' + rank),
+                                  '\0'};
             for (const KindTable& kind : kinds) {
                 if (!isUnique(kind.table[White][s])) {
                     ConsolePrintf("ERROR: %s[ White ][ %s ] not unique\n", kind.name, name);

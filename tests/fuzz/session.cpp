@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -26,7 +27,7 @@ namespace {
 
 constexpr uint32_t KeySeed = 20261222;
 constexpr int8_t FuzzIterationCap = 2;
-constexpr int32_t FuzzTableWidth = 12;
+constexpr int32_t FuzzTableWidth = 10;
 constexpr char WaitMarker[] = "#wait";
 constexpr uint32_t LongestWait = 1000000;
 
@@ -135,12 +136,27 @@ void MakePathsAbsolute(int argc, char** argv) {
     }
 }
 
+std::string workDirectory;
+
+// The working directory goes with the process when it ends normally; a crash leaves it for the
+// one who looks into the crash (the fuzz runner gives its instances a TMPDIR of its own).
+void RemoveWorkDirectory() {
+    std::error_code ignored;
+    if (!workDirectory.empty()) std::filesystem::remove_all(workDirectory, ignored);
+}
+
 } // namespace
 
 void PrepareFuzzProcess(int* argc, char*** argv) {
     if (argc != nullptr && argv != nullptr) MakePathsAbsolute(*argc, *argv);
-    char pattern[] = "/tmp/zorvani-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) Violation("no temporary directory");
+    const char* temporary = getenv("TMPDIR");
+    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+                          "/zorvani-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
+        Violation("no temporary directory");
+    }
+    workDirectory = pattern;
+    atexit(RemoveWorkDirectory);
     UseFixedKeySeed(KeySeed);
     // The first InitHashKeys finds no file and writes the keys of the seed; every run reads them.
     fflush(stdout);
@@ -181,7 +197,7 @@ SessionEnd RunSession(const uint8_t* data, size_t size) {
     fakeNow = 0;
     SetInputSource(&input);
     // "new", in almost every input, allocates and clears the table: even the smallest -hash
-    // option's 1.3 MB would cost most of a run under the sanitizers. A table of 4,096 entries
+    // option's 1.3 MB would cost most of a run under the sanitizers. A table of 1,024 entries
     // also sees far more collisions, which only tests replacement and the table-move checks
     // harder. "memory" is off, as after a -hash option, so no input asks for 160 MB.
     requestedTtBits = FuzzTableWidth;

@@ -8,6 +8,7 @@ target_include_directories(zorvani_fuzz_session PUBLIC ${fuzz_dir})
 target_link_libraries(zorvani_fuzz_session PUBLIC zorvani_core)
 
 set(fuzz_targets xboard random_tab)
+add_custom_target(fuzz-targets)
 foreach(target ${fuzz_targets})
   string(REPLACE "_" "-" name ${target})
   if(ZORVANI_FUZZER)
@@ -18,6 +19,7 @@ foreach(target ${fuzz_targets})
                    ${fuzz_dir}/replay_main.cpp)
   endif()
   target_link_libraries(zorvani-fuzz-${name} PRIVATE zorvani_fuzz_session)
+  add_dependencies(fuzz-targets zorvani-fuzz-${name})
   # The seeds and the minimised inputs of every fault found, through the target in this build.
   file(GLOB regression_inputs CONFIGURE_DEPENDS ${fuzz_dir}/regressions/${target}/*)
   add_test(NAME fuzz.replay_${target}
