@@ -329,6 +329,9 @@ void UciLoop(bool hashFixed) {
     SetConsoleSink(UciConsoleSink);
     SetSearchReport(&UciReport());
     showProgress = 0;
+    // The notice left its prompt open; the GUI reads whole lines, so the answer starts on a line
+    // of its own.
+    fputs("\n", stdout);
     UciCommand({});
     char line[MaxInputLine + 1];
     while (ReadInputLine(line)) HandleUciLine(line);
