@@ -11,15 +11,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/move_text.h"
+#include "board/move_text.h"
 #include "board/board.h"
-#include "eval/init_engine.h"
-#include "eval/setup.h"
+#include "position/init_engine.h"
+#include "position/setup.h"
 #include "position/hash_keys.h"
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/time_control.h"
 #include "tables/transposition.h"
+#include "xboard/thinking_output.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    SetSearchReport(&XboardReport());
     const int count = static_cast<int>(sizeof positions / sizeof positions[0]);
     uint64_t totalNodes = 0;
     int64_t totalMs = 0;

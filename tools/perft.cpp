@@ -18,12 +18,12 @@
 #include <string>
 
 #include "board/attacks.h"
-#include "board/consistency.h"
+#include "position/consistency.h"
 #include "board/movegen.h"
-#include "board/perft.h"
+#include "position/perft.h"
 #include "eval/eval_tables.h"
-#include "eval/init_engine.h"
-#include "eval/setup.h"
+#include "position/init_engine.h"
+#include "position/setup.h"
 #include "position/hash_keys.h"
 #include "position/make_move.h"
 

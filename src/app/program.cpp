@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/command_loop.h"
+#include "xboard/command_loop.h"
 #include "board/board.h"
 #include "search/driver.h"
+#include "search/report.h"
 #include "tables/lines.h"
 #include "tables/transposition.h"
+#include "xboard/thinking_output.h"
 
 void OnInterrupt(int signalNumber) {
     // Some systems reset a handler to the default after one delivery; installing it again keeps
@@ -64,11 +66,11 @@ void PrintNotice() {
 
 int RunProgram(int count, char** arguments) {
     engineSide = Black;
-    // No buffer at all on either stream: every answer reaches the GUI the moment it is printed,
-    // and a read never takes more from the pipe than the one line it returns.
+    // No buffer on the output: every answer reaches the GUI the moment it is printed. Input is
+    // read through platform/input's own buffer, never through stdio.
     setvbuf(stdout, nullptr, _IONBF, 0);
-    setvbuf(stdin, nullptr, _IONBF, 0);
     signal(SIGINT, OnInterrupt);
+    SetSearchReport(&XboardReport());
     ReadOptions(count, arguments);
     PrintBanner();
     showProgress = 1;

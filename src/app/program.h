@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr const char* EngineVersion = "1.7wb XR";
+#include "platform/version.h"
 
 // The interrupt handler: re-installs itself and does nothing else, so a SIGINT from the GUI or
 // the console neither ends the engine nor disturbs a search.

@@ -1,13 +1,12 @@
-// board/board.cpp — the position's storage, the move-list accounting and the board reset.
+// board/board.cpp — the position's storage and the move-list accounting.
 #include "board/board.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "eval/eval_tables.h"
-#include "position/make_move.h"
-#include "search/ordering.h"
+#include "platform/console.h"
+#include "platform/process.h"
 
 PieceCode board[BoardCells];
 PieceEntry pieceList[2][16];
@@ -18,6 +17,7 @@ Colour sideToMove = White;
 Colour engineSide = Black;
 
 uint16_t gamePly;
+uint16_t startPly = 0;
 uint8_t castlingRights[PlyCapacity];
 Square epSquare[PlyCapacity];
 
@@ -98,7 +98,7 @@ Move* AllocateMoveList(uint8_t count) {
     }
     Move* list = static_cast<Move*>(malloc(sizeof(Move) * count));
     if (list == nullptr) {
-        printf("ERROR: malloc van ptr mislukt\n");
+        ConsolePrintf("ERROR: malloc van ptr mislukt\n");
         AbortProcess();
     }
     nrMoveLists++;
@@ -123,40 +123,5 @@ Move* ClaimWorkArea(uint8_t count) {
 }
 
 void AbortProcess() {
-    fflush(stdout);
-    exit(1);
-}
-
-void ClearBoard() {
-    // 1. Border everywhere, then open the 64 playing squares.
-    for (int i = 0; i < BoardCells; i++) board[i] = OffBoard;
-    for (int rank = 1; rank <= 8; rank++)
-        for (int file = 1; file <= 8; file++) board[MakeSquare(file, rank)] = Empty;
-    // 2.
-    sideToMove = White;
-    // 3.
-    pieceCount[White] = 0;
-    pieceCount[Black] = 0;
-    for (int s = 33; s <= 152; s++) pieceIndex[s] = 0;
-    // 4.
-    kingSquare[White] = 0;
-    kingSquare[Black] = 0;
-    // 5.
-    gameMovesCount = 0;
-    gamePly = 0;
-    // 6. No rights until the set-up grants them.
-    epSquare[0] = NoEpSquare;
-    castlingRights[0] = 0;
-    // 7.
-    materialSum[White] = 0;
-    materialSum[Black] = 0;
-    keyHistory[0].key0 = 0;
-    keyHistory[0].key1 = 0;
-    lastIrreversible[0] = 0;
-    // 8. Recount over the empty lists (writes its one empty line).
-    ComputePlacementSums();
-    // 9. A new game starts without history credit.
-    memset(historyTable, 0, sizeof(historyTable));
-    // 10.
-    lastToSquare = 0;
+    EndProcess(1);
 }

@@ -97,6 +97,7 @@ extern Colour sideToMove;
 extern Colour engineSide;
 
 extern uint16_t gamePly;
+extern uint16_t startPly; // gamePly of the search root (the true ply, not clamped)
 extern uint8_t castlingRights[PlyCapacity];
 extern Square epSquare[PlyCapacity];
 
@@ -131,6 +132,3 @@ Move* ClaimWorkArea(uint8_t count);
 // small). The status is 1: such an end is a failure, not a normal exit.
 [[noreturn]] void AbortProcess();
 
-// Empties the board and resets the position state before a new game (ten steps; writes the
-// empty line of ComputePlacementSums).
-void ClearBoard();

@@ -10,9 +10,10 @@
 #include "board/attacks.h"
 #include "board/move_tables.h"
 #include "board/movegen_detail.h"
+#include "platform/console.h"
 
 void TooManyCheckers() {
-    printf("ERROR: %d times in check\n", checkCount);
+    ConsolePrintf("ERROR: %d times in check\n", checkCount);
     AbortProcess();
 }
 

@@ -1,5 +1,6 @@
 // Material values, placement tables and the two per-colour sums of the static evaluation.
 #include "eval/eval_tables.h"
+#include "platform/console.h"
 
 #include <cstdio>
 #include <cstring>
@@ -125,7 +126,7 @@ int16_t* GetEvalTable(PieceCode piece, Colour colour) {
     if (piece & Rook) return rookEvalTable[colour];
     if (piece & Queen) return queenEvalTable[colour];
     if (piece & King) return kingEvalTable[colour];
-    printf("ERROR: wrong piece %d in GetEvalTable\n", piece);
+    ConsolePrintf("ERROR: wrong piece %d in GetEvalTable\n", piece);
     memset(noPlacement, 0, sizeof noPlacement);
     return noPlacement;
 }
@@ -173,7 +174,7 @@ static int16_t PlacementOf(Colour colour) {
 
 void ComputePlacementSums() {
     placementSum[White] = PlacementOf(White);
-    fputs("\n", stdout);
+    ConsoleWrite("\n");
     placementSum[Black] = PlacementOf(Black);
 }
 

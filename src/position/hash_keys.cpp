@@ -1,5 +1,6 @@
 // The Zobrist random keys, their lookup, their data file random.tab, and the key of a position
 // recomputed from scratch.
+#include "platform/console.h"
 #include "position/hash_keys.h"
 
 #include <cerrno>
@@ -39,7 +40,7 @@ HashKey* GetHashTable(PieceCode piece, Colour colour) {
     if (piece & Rook) return rookHashTable[colour];
     if (piece & Queen) return queenHashTable[colour];
     if (piece & King) return kingHashTable[colour];
-    printf("ERROR: wrong piece %d in GetHashTable\n", piece);
+    ConsolePrintf("ERROR: wrong piece %d in GetHashTable\n", piece);
     memset(noKeys, 0, sizeof noKeys);
     return noKeys;
 }
@@ -198,7 +199,7 @@ void WriteKeyFile() {
 void InitHashKeys() {
     FILE* file = fopen("random.tab", "rb");
     if (file != nullptr) {
-        fputs("\nReading random values from 'random.tab'\n", stdout);
+        ConsoleWrite("\nReading random values from 'random.tab'\n");
         const bool complete = ReadKeyFile(file);
         fclose(file);
         // The self-check names every faulty key. Zero or repeated keys would make unrelated

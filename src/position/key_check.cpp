@@ -2,6 +2,7 @@
 // or two different positions could share a key whatever else differs between them.
 #include <cstdio>
 
+#include "platform/console.h"
 #include "position/hash_keys.h"
 
 namespace {
@@ -67,31 +68,31 @@ uint32_t CheckHashKeys() {
             snprintf(name, sizeof name, "%c%d", 'a' + file - 1, rank);
             for (const KindTable& kind : kinds) {
                 if (!isUnique(kind.table[White][s])) {
-                    printf("ERROR: %s[ White ][ %s ] not unique\n", kind.name, name);
+                    ConsolePrintf("ERROR: %s[ White ][ %s ] not unique\n", kind.name, name);
                     ++lines;
                 }
                 if (!isUnique(kind.table[Black][s])) {
-                    printf("ERROR: %s[ Black ][ %s ] not unique\n", kind.name, name);
+                    ConsolePrintf("ERROR: %s[ Black ][ %s ] not unique\n", kind.name, name);
                     ++lines;
                 }
             }
         }
         if (!isUnique(enPassantHashTable[file])) {
-            printf("ERROR: enPassantHashTable[ %c ] not unique\n", 'A' + file - 1);
+            ConsolePrintf("ERROR: enPassantHashTable[ %c ] not unique\n", 'A' + file - 1);
             ++lines;
         }
     }
     if (!isUnique(movedHash)) {
-        fputs("ERROR: movedHash not unique\n", stdout);
+        ConsoleWrite("ERROR: movedHash not unique\n");
         ++lines;
     }
     for (int i = 0; i < 2; ++i) {
         if (!isUnique(castlingHashTable[White][i])) {
-            printf("ERROR: castlingHashTable[ White ][ %d ] not unique\n", i);
+            ConsolePrintf("ERROR: castlingHashTable[ White ][ %d ] not unique\n", i);
             ++lines;
         }
         if (!isUnique(castlingHashTable[Black][i])) {
-            printf("ERROR: castlingHashTable[ Black ][ %d ] not unique\n", i);
+            ConsolePrintf("ERROR: castlingHashTable[ Black ][ %d ] not unique\n", i);
             ++lines;
         }
     }

@@ -4,10 +4,9 @@
 // reversed step by step.
 #include "position/make_move.h"
 
-#include "app/move_text.h"
+#include "board/move_text.h"
 #include "board/move_tables.h"
 #include "eval/eval_tables.h"
-#include "tables/transposition.h"
 
 HashKey keyHistory[PlyCapacity];
 uint16_t lastIrreversible[PlyCapacity];
@@ -233,7 +232,6 @@ void MakeMove(const Move& move) {
     // 12.
     XorKey(key, movedHash);
     sideToMove = o;
-    PrefetchTableEntry(key.key0);
 }
 
 uint32_t Key0AfterMove(const Move& move) {

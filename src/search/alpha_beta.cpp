@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/move_text.h"
+#include "board/move_text.h"
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/move_tables.h"
 #include "board/movegen.h"
+#include "platform/console.h"
 #include "position/hash_keys.h"
 #include "position/make_move.h"
 #include "search/ordering.h"
@@ -17,7 +18,6 @@
 #include "tables/lines.h"
 #include "tables/transposition.h"
 
-uint16_t startPly = 0;
 uint8_t stopFlag = 0;
 uint32_t nodes = 0;
 uint32_t intNodes = 0;
@@ -237,7 +237,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
         if (!TableMoveFitsBoard(decoded)) {
             char text[8];
             FormatMove(decoded, text);
-            printf("[Zorvani] Illegal move %s\n", text);
+            ConsolePrintf("[Zorvani] Illegal move %s\n", text);
             ++illegalTableMoves;
             table.depth = -1;
         } else if (!IsLegalMove(decoded)) {
@@ -297,7 +297,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
     // adopted (its line goes behind the head) and, unless it already refutes, searched again
     // from its score upwards. Returns false when the stop flag ended the search.
     auto searchLaterMove = [&](const Move& move, bool* cutoff) -> bool {
-        MakeMove(move);
+        MakeSearchMove(move);
         PathMove* temporary = nullptr;
         int16_t score = Negate(
             AlphaBeta(childDepth, static_cast<int16_t>(-alpha - 1), Negate(alpha), &temporary));
@@ -335,7 +335,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
     // Searches the node's first move with the full window into a new head of the line.
     auto searchFirstMove = [&](const Move& move) {
         *line = NewPathMove();
-        MakeMove(move);
+        MakeSearchMove(move);
         best = Negate(AlphaBeta(childDepth, Negate(beta), Negate(alpha), &(*line)->next));
         UnmakeMove();
         bestMove = move;
@@ -349,7 +349,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
         if ((*line)->text[0] == '.') UnmarkHorizon(*line);
         refutationMove = (*line)->move;
         haveRefutation = true;
-        MakeMove(refutationMove);
+        MakeSearchMove(refutationMove);
         best = Negate(AlphaBeta(childDepth, Negate(beta), Negate(alpha), &(*line)->next));
         UnmakeMove();
         bestMove = refutationMove;

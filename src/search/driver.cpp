@@ -5,16 +5,16 @@
 #include "search/driver.h"
 
 #include <cstdint>
-#include <cstdio>
 
-#include "app/move_text.h"
+#include "board/move_text.h"
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/movegen.h"
 #include "eval/eval_tables.h"
+#include "platform/console.h"
 #include "position/make_move.h"
 #include "search/ordering.h"
-#include "search/output.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/time_control.h"
 #include "tables/lines.h"
@@ -42,34 +42,37 @@ int16_t Negate(int16_t score) {
     return static_cast<int16_t>(-score);
 }
 
+// Milliseconds of the last iteration this search reported; negative before the first.
+int64_t lastIterationMs = -1;
+
+void ShowThinking(ThinkingKind kind, int16_t score, const PathMove* line, int32_t depth) {
+    Report().Thinking(
+        ThinkingReport{kind, depth, displayDepth, score, ThinkingMilliseconds(), nodes, line});
+}
+
 // Thinking lines of the first root move carry the iteration depth; the column stops at 14.
 void ShowFirstMoveLine(ThinkingKind kind, int16_t score, const PathMove* line,
                        int8_t iterationDepth) {
     if (!showThinking) return;
     if (iterationDepth >= 1 && iterationDepth <= 14) displayDepth = iterationDepth;
-    PrintThinkingLine(kind, score, line);
+    ShowThinking(kind, score, line, iterationDepth);
 }
 
-void ShowLaterMoveLine(ThinkingKind kind, int16_t score, const PathMove* line) {
-    if (showThinking) PrintThinkingLine(kind, score, line);
+void ShowLaterMoveLine(ThinkingKind kind, int16_t score, const PathMove* line,
+                       int8_t iterationDepth) {
+    if (showThinking) ShowThinking(kind, score, line, iterationDepth);
 }
 
 void SetStartPly() {
     startPly = gamePly;
     // Mate distances are measured from the true root ply; the table's age stamp is what
     // stays within 8 bits.
-    if (gamePly > 255) printf("Warning: startPly too big!\n");
+    if (gamePly > 255) Report().Note(RootPlyBeyondStamp);
 }
 
 // The root position has no legal move: the game is over, by mate or stalemate.
 void ReportNoMove(Move* move) {
-    if (IsAttacked(kingSquare[sideToMove], static_cast<Colour>(!sideToMove))) {
-        printf("[Zorvani] Mate\n");
-        printf("computer mates\n");
-    } else {
-        printf("[Zorvani] Stalemate\n");
-        printf("game is a draw\n");
-    }
+    Report().NoMove(IsAttacked(kingSquare[sideToMove], static_cast<Colour>(!sideToMove)));
     moveNowRequested = 1;
     engineSide = Black;
     *move = Move{};
@@ -80,7 +83,7 @@ void EvaluateOnly(Move* move) {
     SetStartPly();
     BuildEvalTables();
     const int16_t score = Quiescence(-ScoreInfinity, ScoreInfinity, &rootLines[0], -2, 0, 0, 0);
-    if (showThinking) PrintThinkingLine(ResultLine, score, rootLines[0]);
+    if (showThinking) ShowThinking(ResultLine, score, rootLines[0], 0);
     FreePathMoves(rootLines[0]);
     rootLines[0] = nullptr;
     *move = Move{};
@@ -104,7 +107,7 @@ void PutTableMoveFirst() {
     if (!fits) {
         char text[8];
         FormatMove(stored, text);
-        printf("[Zorvani] Illegal move %s\n", text);
+        ConsolePrintf("[Zorvani] Illegal move %s\n", text);
         ++illegalTableMoves;
         return;
     }
@@ -136,8 +139,8 @@ void MoveToFront(int i) {
 void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
     const int8_t childDepth = static_cast<int8_t>(iterationDepth - 1);
     for (int i = 0; i < rootMoveCount; ++i) {
-        if (showProgress) PrintProgress(rootLines[i]->text, i + 1, rootMoveCount);
-        MakeMove(rootMoves[i]);
+        if (showProgress) Report().RootMoveStarted(rootLines[i]->text, i + 1, rootMoveCount);
+        MakeSearchMove(rootMoves[i]);
         if (i == 0) {
             // Aspiration window: one pawn either side of the previous iteration's score.
             int16_t alpha = -ScoreInfinity;
@@ -167,17 +170,17 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
             const int16_t value =
                 Negate(AlphaBeta(childDepth, static_cast<int16_t>(-best - 1), Negate(best), line));
             if (value > best && !stopFlag) {
-                ShowLaterMoveLine(FailHighLine, value, rootLines[i]);
+                ShowLaterMoveLine(FailHighLine, value, rootLines[i], iterationDepth);
                 *score = Negate(AlphaBeta(childDepth, -ScoreInfinity, Negate(value), line));
                 MoveToFront(i);
-                ShowLaterMoveLine(ResultLine, *score, rootLines[0]);
+                ShowLaterMoveLine(ResultLine, *score, rootLines[0], iterationDepth);
             }
         }
         UnmakeMove();
         if (stopFlag) return;
         if (*score == MateScore - iterationDepth) {
             // No shorter mate can exist: every shorter one was searched in earlier iterations.
-            printf("--> Shortest mate found, stop searching\n");
+            Report().Note(ShortestMateFound);
             stopFlag = 1;
             return;
         }
@@ -196,7 +199,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     moveNowRequested = 0;
     // 3. Zero point of the thinking output.
     StartThinkingClock();
-    ResetIterationTiming();
+    lastIterationMs = -1;
     // 4. During the search the root side is the engine's side; the move texts need it for
     // castling.
     engineSide = sideToMove;
@@ -221,8 +224,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     const int8_t maxDepth = limit < DeepestIteration ? limit : DeepestIteration;
     SetStartPly();
     if (tableSettings.transpo) {
-        printf("[%lu positions remaining in transposition table]\n",
-               static_cast<unsigned long>(CountFilledEntries()));
+        Report().TableFill(CountFilledEntries());
     }
     ClearHistory();
     BuildEvalTables();
@@ -256,12 +258,13 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
             break;
         }
         SearchRootMoves(iterationDepth, score);
-        PrintIterationLine();
+        lastIterationMs = ThinkingMilliseconds();
+        Report().IterationFinished(lastIterationMs);
         if ((rootMoves[0].flags & Capture) == 0) {
             RaiseHistory(sideToMove, rootMoves[0], iterationDepth);
         }
         if (*score <= -MateThreshold) {
-            printf("--> Best value loses, stop searching\n");
+            Report().Note(BestValueLoses);
             ++iterationDepth;
             break;
         }
@@ -281,10 +284,23 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
         FreePathMoves(rootLines[i]);
         rootLines[i] = nullptr;
     }
-    PrintNodeStatistics();
+    SearchStatistics statistics{};
+    statistics.nodes = nodes;
+    statistics.intNodes = intNodes;
+    statistics.leafNodes = leafNodes;
+    statistics.quiesNodes = quiesNodes;
+    statistics.lastIterationMs = lastIterationMs;
     if (tableSettings.transpo) {
         StoreTable(iterationDepth - 1, BoundExact, *score, *move, nodes);
-        PrintTableStatistics();
+        statistics.tableInUse = true;
+        statistics.filledEntries = CountFilledEntries();
+        statistics.tableBits = tableSettings.nrTtBits;
+        statistics.tableProbes = ttProbes;
+        statistics.tableHits = ttHits;
+        statistics.tableStores = ttStores;
+        statistics.illegalTableMoves = illegalTableMoves;
     }
-    PrintGenerationStatistics();
+    statistics.movesGenerated = movesGenerated;
+    statistics.timesGenerated = timesGenerated;
+    Report().Finished(statistics);
 }

@@ -1,5 +1,6 @@
-// search/driver.h — the root driver: iterative deepening over the root moves, the thinking
-// output and the statistics. The command loop sets the flags below; the driver reads them.
+// search/driver.h — the root driver: iterative deepening over the root moves. It reports its
+// thinking and statistics through search/report.h; the front end sets the flags below and the
+// driver reads them.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // middle of an exchange.
 #include <cstdint>
 
-#include "app/move_text.h"
+#include "board/move_text.h"
 #include "board/board.h"
 #include "board/movegen.h"
 #include "eval/eval_tables.h"
@@ -115,7 +115,7 @@ int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth,
     if (tableSettings.ref && *line != nullptr) {
         refutationMove = (*line)->move;
         haveRefutation = true;
-        MakeMove(refutationMove);
+        MakeSearchMove(refutationMove);
         const int16_t score =
             Negate(Quiescence(Negate(beta), Negate(alpha), &(*line)->next, -2, 0, 0, 0));
         UnmakeMove();
@@ -144,7 +144,7 @@ int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth,
         const Move candidate = list[0];
         if (!(haveRefutation && SameMove(candidate, refutationMove))) {
             PathMove* temporary = nullptr;
-            MakeMove(candidate);
+            MakeSearchMove(candidate);
             const int16_t score =
                 Negate(Quiescence(Negate(beta), Negate(alpha), &temporary, -2, 0, 0, 0));
             UnmakeMove();

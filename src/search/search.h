@@ -5,13 +5,11 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "eval/score.h"
+#include "position/make_move.h"
 #include "tables/lines.h"
+#include "tables/transposition.h"
 
-constexpr int16_t ScoreInfinity = 16000;
-constexpr int16_t MateScore = 10000;
-constexpr int16_t MateThreshold = 9900;
-
-extern uint16_t startPly; // gamePly of the root position (the true ply, not clamped)
 extern uint8_t stopFlag;
 extern uint32_t nodes;
 extern uint32_t intNodes;
@@ -40,3 +38,10 @@ bool TableMoveFitsBoard(const Move& move);
 // tests above and still cannot be played here; making it would corrupt the position. Reads the
 // board only (it lifts and replaces pieces for the king-safety test) and counts nothing.
 bool IsLegalMove(const Move& move);
+
+// MakeMove for the search: the table entry of the new position is asked for the moment its key is
+// known, so the memory access overlaps the work before the probe.
+inline void MakeSearchMove(const Move& move) {
+    MakeMove(move);
+    PrefetchTableEntry(keyHistory[gamePly].key0);
+}

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/move_text.h"
+#include "board/move_text.h"
+#include "platform/console.h"
 
 uint16_t nrPathMoves = 0;
 
@@ -25,7 +26,7 @@ PathMove* NewPathMove() {
     } else {
         node = static_cast<PathMove*>(malloc(sizeof(PathMove)));
         if (node == nullptr) {
-            fputs("ERROR: malloc van ptr mislukt\n", stdout);
+            ConsoleWrite("ERROR: malloc van ptr mislukt\n");
             AbortProcess();
         }
     }
@@ -74,6 +75,6 @@ void UnmarkHorizon(PathMove* node) {
 }
 
 void PrintAllocationCounts() {
-    printf("Allocated move lists: %d\n", nrMoveLists);
-    printf("Allocated path moves: %d\n", nrPathMoves);
+    ConsolePrintf("Allocated move lists: %d\n", nrMoveLists);
+    ConsolePrintf("Allocated path moves: %d\n", nrPathMoves);
 }

@@ -9,9 +9,10 @@
 
 #include <sys/mman.h>
 
-#include "eval/init_engine.h"
+#include "board/codes.h"
+#include "eval/score.h"
+#include "platform/console.h"
 #include "position/make_move.h"
-#include "search/search.h"
 
 TableSettings tableSettings;
 int32_t requestedTtBits = 0;
@@ -84,28 +85,28 @@ inline void Put(TtEntry& entry, const TtEntry& value) {
 }  // namespace
 
 void PrintDefaults() {
-    printf("Choosing default transpo %d\n", tableSettings.transpo);
-    printf("Choosing default ref %d\n", tableSettings.ref);
-    printf("Choosing default nrTtBits %d\n", tableSettings.nrTtBits);
-    printf("Choosing default twoLevelTable %d\n", tableSettings.twoLevelTable);
-    printf("Choosing default ttValue %d\n", tableSettings.ttValue);
-    printf("Choosing default ttMove %d\n", tableSettings.ttMove);
-    printf("Choosing default timeStamp %d\n", tableSettings.timeStamp);
-    printf("Choosing default useFlag %d\n", tableSettings.useFlag);
+    ConsolePrintf("Choosing default transpo %d\n", tableSettings.transpo);
+    ConsolePrintf("Choosing default ref %d\n", tableSettings.ref);
+    ConsolePrintf("Choosing default nrTtBits %d\n", tableSettings.nrTtBits);
+    ConsolePrintf("Choosing default twoLevelTable %d\n", tableSettings.twoLevelTable);
+    ConsolePrintf("Choosing default ttValue %d\n", tableSettings.ttValue);
+    ConsolePrintf("Choosing default ttMove %d\n", tableSettings.ttMove);
+    ConsolePrintf("Choosing default timeStamp %d\n", tableSettings.timeStamp);
+    ConsolePrintf("Choosing default useFlag %d\n", tableSettings.useFlag);
 }
 
 void PrintSettings() {
-    fputs("\nSettings\n", stdout);
-    fputs("--------\n", stdout);
-    printf("Refutation table   : %s\n", YesNo(tableSettings.ref));
-    printf("Transposition table: %s\n", YesNo(tableSettings.transpo));
-    printf("\nClearing entries with age %d ply\n", tableSettings.ageLimit + 1);
-    printf("Keepmethod   : %s\n", KeepMethodName(tableSettings.Keepmethod));
-    printf("TwoLevelTable: %s\n", YesNo(tableSettings.twoLevelTable));
-    printf("UseTtValue   : %s\n", YesNo(tableSettings.ttValue));
-    printf("UseTtMove    : %s\n", YesNo(tableSettings.ttMove));
-    printf("useFlag      : %s\n", YesNo(tableSettings.useFlag));
-    printf("timeStamp    : %s\n", YesNo(tableSettings.timeStamp));
+    ConsoleWrite("\nSettings\n");
+    ConsoleWrite("--------\n");
+    ConsolePrintf("Refutation table   : %s\n", YesNo(tableSettings.ref));
+    ConsolePrintf("Transposition table: %s\n", YesNo(tableSettings.transpo));
+    ConsolePrintf("\nClearing entries with age %d ply\n", tableSettings.ageLimit + 1);
+    ConsolePrintf("Keepmethod   : %s\n", KeepMethodName(tableSettings.Keepmethod));
+    ConsolePrintf("TwoLevelTable: %s\n", YesNo(tableSettings.twoLevelTable));
+    ConsolePrintf("UseTtValue   : %s\n", YesNo(tableSettings.ttValue));
+    ConsolePrintf("UseTtMove    : %s\n", YesNo(tableSettings.ttMove));
+    ConsolePrintf("useFlag      : %s\n", YesNo(tableSettings.useFlag));
+    ConsolePrintf("timeStamp    : %s\n", YesNo(tableSettings.timeStamp));
 }
 
 void ReleaseTable() {
@@ -136,7 +137,7 @@ void AllocateTable() {
                              -1, 0)
                       : MAP_FAILED;
     if (block == MAP_FAILED) {
-        fputs("ERROR: malloc van ptr mislukt\n", stdout);
+        ConsoleWrite("ERROR: malloc van ptr mislukt\n");
         AbortProcess();
     }
     mappedBlock = block;
@@ -169,18 +170,18 @@ void InitTables() {
     PrintSettings();
 
     const unsigned long entries = 1ul << tableSettings.nrTtBits;
-    printf("Initializing transposition table (%lu entries * %d)", entries, int(EntryBytes));
-    printf(" --> %lu bytes", entries * EntryBytes);
+    ConsolePrintf("Initializing transposition table (%lu entries * %d)", entries, int(EntryBytes));
+    ConsolePrintf(" --> %lu bytes", entries * EntryBytes);
     fflush(stdout);
     ReleaseTable();  // the previous game's entries must not leak into this one
     AllocateTable();
-    fputs("\n", stdout);
+    ConsoleWrite("\n");
 
     // One block, two levels: the index covers half of it.
     tableSettings.nrTtBits = static_cast<uint8_t>(tableSettings.nrTtBits - 1);
 
     if (tableSettings.nrTtBits < MinimumTtBits) {
-        printf("\nERROR: nrTtBits must be at least %d.\n", MinimumTtBits);
+        ConsolePrintf("\nERROR: nrTtBits must be at least %d.\n", MinimumTtBits);
         AbortProcess();
     }
 }

@@ -1,4 +1,4 @@
-// The board reset, the start position's lists and the move-list accounting and fatal ends.
+// The start position's lists, the move-list accounting and fatal ends.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,52 +9,12 @@
 #include "board/movegen.h"
 #include "board/test_moves.h"
 #include "eval/eval_tables.h"
-#include "eval/setup.h"
+#include "position/setup.h"
 #include "position/make_move.h"
 #include "search/ordering.h"
 #include "support/test_support.h"
 
 namespace {
-
-TEST(ClearBoard, ResetsEveryFigureOfAGameInProgress) {
-    SetUpEngine();
-    // Leave traces everywhere: moves with a capture, history credit, a non-zero key.
-    for (const char* name : {"e2e4", "d7d5", "e4d5"}) {
-        const std::vector<Move> moves = AllMoves();
-        const Move* m = FindMove(moves, name);
-        ASSERT_NE(m, nullptr) << name;
-        MakeMove(*m);
-    }
-    historyTable[White][Sq("e2")][Sq("e4")] = 77;
-
-    const std::string output = CaptureOutput(ClearBoard);
-
-    EXPECT_EQ(output, "\n");
-    for (int s = 0; s < BoardCells; s++) {
-        const bool playing = s >= 33 && s <= 152 && (s & 15) >= 1 && (s & 15) <= 8;
-        ASSERT_EQ(board[s], playing ? Empty : OffBoard) << s;
-    }
-    EXPECT_EQ(sideToMove, White);
-    EXPECT_EQ(pieceCount[White], 0);
-    EXPECT_EQ(pieceCount[Black], 0);
-    EXPECT_EQ(kingSquare[White], 0);
-    EXPECT_EQ(kingSquare[Black], 0);
-    EXPECT_EQ(gamePly, 0);
-    EXPECT_EQ(gameMovesCount, 0);
-    EXPECT_EQ(epSquare[0], NoEpSquare);
-    EXPECT_EQ(castlingRights[0], 0);
-    EXPECT_EQ(materialSum[White], 0u);
-    EXPECT_EQ(materialSum[Black], 0u);
-    EXPECT_EQ(placementSum[White], 0);
-    EXPECT_EQ(placementSum[Black], 0);
-    EXPECT_EQ(keyHistory[0].key0, 0u);
-    EXPECT_EQ(keyHistory[0].key1, 0u);
-    EXPECT_EQ(lastIrreversible[0], 0);
-    EXPECT_EQ(lastToSquare, 0);
-    const uint16_t* history = &historyTable[0][0][0];
-    EXPECT_TRUE(std::all_of(history, history + sizeof historyTable / sizeof *history,
-                            [](uint16_t v) { return v == 0; }));
-}
 
 TEST(StartPosition, PieceListsFollowTheSetUpOrder) {
     SetUpEngine();

@@ -6,7 +6,7 @@
 #include "board/board.h"
 #include "board/move_tables.h"
 #include "board/test_moves.h"
-#include "eval/init_engine.h"
+#include "position/init_engine.h"
 #include "support/test_support.h"
 
 namespace {

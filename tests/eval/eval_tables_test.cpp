@@ -4,8 +4,8 @@
 #include <string>
 
 #include "eval/eval_tables.h"
-#include "eval/init_engine.h"
-#include "eval/setup.h"
+#include "position/init_engine.h"
+#include "position/setup.h"
 #include "support/test_support.h"
 
 namespace {

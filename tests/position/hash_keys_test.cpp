@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "eval/init_engine.h"
+#include "position/init_engine.h"
 #include "position/hash_keys.h"
 #include "position/make_move.h"
 #include "position/random_tab_fixture.h"

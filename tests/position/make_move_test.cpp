@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board/consistency.h"
+#include "position/consistency.h"
 #include "board/movegen.h"
 #include "board/test_moves.h"
 #include "eval/eval_tables.h"

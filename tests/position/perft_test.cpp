@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "board/consistency.h"
-#include "board/perft.h"
+#include "position/consistency.h"
+#include "position/perft.h"
 #include "board/test_moves.h"
 #include "eval/eval_tables.h"
 #include "position/make_move.h"

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "app/move_text.h"
+#include "board/move_text.h"
 #include "board/board.h"
-#include "eval/setup.h"
+#include "position/setup.h"
 #include "position/make_move.h"
 #include "search/driver.h"
 #include "search/ordering.h"
 #include "search/search.h"
-#include "search/search_fixture.h"
+#include "support/search_fixture.h"
 #include "search/time_control.h"
 #include "tables/transposition.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "board/board.h"
-#include "eval/init_engine.h"
+#include "position/init_engine.h"
 #include "position/make_move.h"
 #include "search/search.h"
-#include "search/search_fixture.h"
+#include "support/search_fixture.h"
 #include "tables/transposition.h"
 
 namespace {

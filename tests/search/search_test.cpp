@@ -13,7 +13,7 @@
 #include "position/hash_keys.h"
 #include "position/make_move.h"
 #include "search/search.h"
-#include "search/search_fixture.h"
+#include "support/search_fixture.h"
 #include "support/test_support.h"
 #include "tables/lines.h"
 #include "tables/transposition.h"

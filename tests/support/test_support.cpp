@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "eval/init_engine.h"
-#include "eval/setup.h"
 #include "position/hash_keys.h"
+#include "position/init_engine.h"
+#include "position/setup.h"
+#include "search/ordering.h"
+#include "tables/lines.h"
+#include "xboard/thinking_output.h"
 
 void EnterTempDirectory() {
     static bool entered = false;
@@ -23,11 +26,16 @@ void EnterTempDirectory() {
 void SetUpEngine(const char* fen) {
     EnterTempDirectory();
     UseFixedKeySeed(20261222);
+    // The tests read the search's reports as the xboard front end prints them.
+    SetSearchReport(&XboardReport());
     CaptureOutput([] { InitEngine(); });
     if (fen != nullptr) {
         std::string error;
         ASSERT_TRUE(LoadFen(fen, &error)) << fen << ": " << error;
     }
+    // What NewGame adds above the position: no history credit, no lines left over.
+    ClearHistory();
+    nrPathMoves = 0;
 }
 
 std::string CaptureOutput(const std::function<void()>& action) {

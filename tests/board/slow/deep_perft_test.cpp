@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "board/perft.h"
+#include "position/perft.h"
 #include "support/test_support.h"
 
 namespace {

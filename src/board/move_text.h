@@ -1,0 +1,11 @@
+// board/move_text.h — the engine's one 7-character move text: " e2-e4 ", "  0-0  ", " 0-0-0 ",
+// " e7-e8q" for a promotion. Taken from the position before the move is made.
+#pragma once
+
+#include "board/board.h"
+
+// Lower-case letter of a promotion piece, by piece code (q, r, b, n); a blank for other codes.
+char PromotionLetter(PieceCode piece);
+
+// Writes the text of `move` (7 characters and a terminating zero) into text[8].
+void FormatMove(const Move& move, char text[8]);

@@ -1,0 +1,52 @@
+#include "platform/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+ConsoleSink consoleSink = nullptr;
+
+} // namespace
+
+void ConsolePrintf(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    if (consoleSink == nullptr) {
+        vprintf(format, arguments);
+        va_end(arguments);
+        return;
+    }
+    char small[512];
+    va_list copy;
+    va_copy(copy, arguments);
+    const int length = vsnprintf(small, sizeof small, format, arguments);
+    va_end(arguments);
+    if (length < 0) {
+        va_end(copy);
+        return;
+    }
+    if (static_cast<size_t>(length) < sizeof small) {
+        va_end(copy);
+        consoleSink(small, static_cast<size_t>(length));
+        return;
+    }
+    std::string large(static_cast<size_t>(length) + 1, '\0');
+    vsnprintf(large.data(), large.size(), format, copy);
+    va_end(copy);
+    consoleSink(large.data(), static_cast<size_t>(length));
+}
+
+void ConsoleWrite(const char* text) {
+    if (consoleSink == nullptr) {
+        fputs(text, stdout);
+        return;
+    }
+    consoleSink(text, strlen(text));
+}
+
+void SetConsoleSink(ConsoleSink sink) {
+    consoleSink = sink;
+}

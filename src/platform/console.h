@@ -1,0 +1,15 @@
+// platform/console.h — where the engine core's own texts go: the table settings, the key checks,
+// the endgame switch, diagnostics. By default straight to standard output, as the console and the
+// xboard protocol expect; a front end whose standard output belongs to its protocol (UCI)
+// installs a sink that reframes or drops them. The front ends write their protocol text directly.
+#pragma once
+
+#include <cstddef>
+
+void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ConsoleWrite(const char* text);
+
+// Receives every core text, formatted, in the pieces it was written in (a line may arrive in
+// several pieces, and a piece may hold several lines). nullptr restores standard output.
+using ConsoleSink = void (*)(const char* text, size_t length);
+void SetConsoleSink(ConsoleSink sink);

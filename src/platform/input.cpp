@@ -1,0 +1,143 @@
+#include "platform/input.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace {
+
+class StandardInput final : public InputSource {
+  public:
+    ssize_t Read(char* buffer, size_t size) override {
+        for (;;) {
+            const ssize_t n = read(STDIN_FILENO, buffer, size);
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    }
+    bool Readable() override {
+        pollfd request{STDIN_FILENO, POLLIN, 0};
+        for (;;) {
+            const int ready = poll(&request, 1, 0);
+            if (ready >= 0) return ready > 0; // POLLHUP and POLLERR count: Read returns at once
+            if (errno != EINTR) return true;  // let Read report the error
+        }
+    }
+};
+
+StandardInput standardInput;
+InputSource* source = &standardInput;
+
+// Bytes read from the source and not yet handed out, from start to end.
+constexpr size_t BufferSize = 64 * 1024;
+char buffer[BufferSize];
+size_t start = 0;
+size_t end = 0;
+bool ended = false;
+// Dropping the tail of an over-long line that has not reached its newline yet.
+bool dropping = false;
+std::deque<std::string> keptLines;
+
+// Moves bytes to the front and reads once more; false when nothing new came (end or error).
+bool Fill() {
+    if (ended) return false;
+    if (start > 0) {
+        memmove(buffer, buffer + start, end - start);
+        end -= start;
+        start = 0;
+    }
+    const ssize_t n = source->Read(buffer + end, BufferSize - end);
+    if (n <= 0) {
+        ended = true;
+        return false;
+    }
+    end += static_cast<size_t>(n);
+    return true;
+}
+
+// Skips what is left of a line that was cut; true once its newline has gone.
+bool DropTail() {
+    while (dropping && start < end) {
+        const void* newline = memchr(buffer + start, '\n', end - start);
+        if (newline == nullptr) {
+            start = end;
+            return false;
+        }
+        start = static_cast<size_t>(static_cast<const char*>(newline) - buffer) + 1;
+        dropping = false;
+    }
+    return !dropping;
+}
+
+// Hands out a line when the buffer holds one: a whole line, the first MaxInputLine characters of
+// a longer one, or (at end of input) whatever is left.
+bool TakeLine(char* line) {
+    if (!DropTail()) return false;
+    const size_t available = end - start;
+    const size_t limit = available < MaxInputLine ? available : MaxInputLine;
+    const void* found = memchr(buffer + start, '\n', limit);
+    size_t length = 0;
+    if (found != nullptr) {
+        length = static_cast<size_t>(static_cast<const char*>(found) - (buffer + start)) + 1;
+    } else if (available >= MaxInputLine) {
+        length = MaxInputLine;
+        dropping = true;
+    } else if (ended && available > 0) {
+        length = available;
+    } else {
+        return false;
+    }
+    memcpy(line, buffer + start, length);
+    line[length] = '\0';
+    start += length;
+    if (dropping) DropTail();
+    return true;
+}
+
+bool TakeKeptLine(char* line) {
+    if (keptLines.empty()) return false;
+    const std::string& kept = keptLines.front();
+    const size_t length = kept.size() < MaxInputLine ? kept.size() : MaxInputLine;
+    memcpy(line, kept.data(), length);
+    line[length] = '\0';
+    keptLines.pop_front();
+    return true;
+}
+
+} // namespace
+
+bool ReadInputLine(char line[MaxInputLine + 1]) {
+    if (TakeKeptLine(line)) return true;
+    for (;;) {
+        if (TakeLine(line)) return true;
+        if (!Fill()) return TakeLine(line);
+    }
+}
+
+bool ReadWaitingLine(char line[MaxInputLine + 1]) {
+    for (;;) {
+        if (TakeLine(line)) return true;
+        if (ended || !source->Readable()) return false;
+        if (!Fill()) return TakeLine(line);
+    }
+}
+
+void KeepInputLine(const char* line) {
+    keptLines.emplace_back(line);
+}
+
+bool InputEnded() {
+    return ended;
+}
+
+void SetInputSource(InputSource* replacement) {
+    source = replacement != nullptr ? replacement : &standardInput;
+    start = 0;
+    end = 0;
+    ended = false;
+    dropping = false;
+    keptLines.clear();
+}

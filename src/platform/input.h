@@ -1,0 +1,42 @@
+// platform/input.h — the engine's standard input. Everything is read through one buffer, so a
+// search can look for a waiting line without blocking and the command loop later receives exactly
+// the bytes that followed it: nothing is lost or read twice. Lines the front end keeps during a
+// search come back, in order, before anything read after them.
+#pragma once
+
+#include <cstddef>
+#include <sys/types.h>
+
+// The longest line the front ends handle, its newline included. A longer line is cut to its first
+// 255 characters and the rest of it, up to and including its newline, is dropped: a tail is
+// never run as a command.
+constexpr size_t MaxInputLine = 255;
+
+// Where the bytes come from: standard input unless a test or the fuzzer installs another source.
+class InputSource {
+  public:
+    virtual ~InputSource() = default;
+    // Blocks until at least one byte is there; returns the count, 0 at end of input, -1 on error.
+    virtual ssize_t Read(char* buffer, size_t size) = 0;
+    // Whether Read would return at once (bytes waiting, or end of input).
+    virtual bool Readable() = 0;
+};
+
+// Reads the next line into line (MaxInputLine characters at most, the newline among them when it
+// fits, then a NUL), blocking until there is one. False at end of input with nothing left; a last line
+// without a newline is returned as it is.
+bool ReadInputLine(char line[MaxInputLine + 1]);
+
+// The same, but only when a whole line (or a last line at end of input) can be had without
+// blocking; false otherwise, and at end of input.
+bool ReadWaitingLine(char line[MaxInputLine + 1]);
+
+// Puts a line read by ReadWaitingLine aside: ReadInputLine returns kept lines first, in the
+// order they were kept.
+void KeepInputLine(const char* line);
+
+// Whether the source has reported end of input (lines may still be buffered or kept).
+bool InputEnded();
+
+// nullptr restores standard input. Either way the buffer and the kept lines are emptied.
+void SetInputSource(InputSource* source);

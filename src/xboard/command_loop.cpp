@@ -1,0 +1,366 @@
+#include "xboard/command_loop.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "xboard/engine_turn.h"
+#include "platform/version.h"
+#include "xboard/takeback.h"
+#include "xboard/user_move.h"
+#include "board/board.h"
+#include "platform/input.h"
+#include "platform/process.h"
+#include "position/setup.h"
+#include "search/driver.h"
+#include "search/game.h"
+#include "search/time_control.h"
+#include "tables/transposition.h"
+
+char inputLine[256];
+char commandWord[256];
+
+uint32_t forceMode = 0;
+uint32_t xboardMode = 0;
+uint32_t icsMode = 0;
+uint32_t freshGame = 0;
+uint32_t memoryCommandEnabled = 1;
+uint32_t gameStarted = 0;
+
+int8_t depthLimit = 0;
+int16_t lastScore = 0;
+
+namespace {
+
+// Set when the engine's turn produced no move (mate, stalemate, evaluation only): searching
+// again would print the same report for ever. The turn waits until a command changes what it
+// would find: a new game, a move, a takeback, a colour or a limit.
+uint32_t engineTurnHeld = 0;
+
+// The search never goes deeper than 30 plies; a larger "sd" just means "as deep as it goes".
+constexpr int64_t DeepestDepthLimit = 127;
+constexpr int8_t TimedDepthLimit = 32;
+
+bool IsSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Copies the word starting at text (after any separators) into word, at most 255 characters;
+// returns the position after it.
+const char* ReadWord(const char* text, char* word) {
+    while (IsSeparator(*text)) text++;
+    size_t n = 0;
+    while (*text != '\0' && !IsSeparator(*text) && n < 255) word[n++] = *text++;
+    word[n] = '\0';
+    return text;
+}
+
+// Reads a decimal number that forms the first word of text. False when there is none, when the
+// word is not a number from end to end, or when it does not fit in 64 bits.
+bool ReadNumber(const char* text, int64_t* value) {
+    while (IsSeparator(*text)) text++;
+    char* end = nullptr;
+    errno = 0;
+    const long long number = strtoll(text, &end, 10);
+    if (end == text || errno == ERANGE) return false;
+    if (*end != '\0' && !IsSeparator(*end)) return false;
+    *value = number;
+    return true;
+}
+
+// Where a command's text argument starts: one character after the command word, whatever that
+// character is. "told\n" thus has an empty text, not a text of one newline.
+const char* ArgumentStart(const char* rest) {
+    return *rest != '\0' ? rest + 1 : rest;
+}
+
+void ReportBadArgument() {
+    char line[256];
+    strcpy(line, inputLine);
+    size_t length = strlen(line);
+    if (length > 0 && line[length - 1] == '\n') line[--length] = '\0';
+    if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
+    printf("Error (bad argument): %s\n", line);
+}
+
+void ReportNoGame() { printf("Error (no game in progress): %s\n", commandWord); }
+
+// ---- The commands; each gets the text that follows its word on the line. ----
+
+void QuitCommand(const char*) {
+    fputs("\nzorvani terminating!\n", stdout);
+    EndProcess(0);
+}
+
+void GoCommand(const char*) {
+    if (!gameStarted) {
+        ReportNoGame();
+        return;
+    }
+    forceMode = 0;
+    engineSide = sideToMove;
+}
+
+void DepthCommand(const char* rest) {
+    int64_t depth = 0;
+    if (!ReadNumber(rest, &depth) || depth < 0) {
+        ReportBadArgument();
+        return;
+    }
+    timeBudget = DepthOnlyBudget;
+    depthLimit = static_cast<int8_t>(depth > DeepestDepthLimit ? DeepestDepthLimit : depth);
+    printf("\ndepth set to %lld\n", static_cast<long long>(depth));
+}
+
+void ProtoverCommand(const char*) {
+    fputs("feature colors=1\n", stdout);
+    printf("feature myname=\"Zorvani %s by Kelvorn\"\n", EngineVersion);
+    fputs("feature time=1\n", stdout);
+    fputs("feature pause=0\n", stdout);
+    fputs("feature sigint=0\n", stdout);
+    fputs("feature sigterm=0\n", stdout);
+    fputs("feature reuse=0\n", stdout);
+    fputs("feature draw=1\n", stdout);
+    fputs("feature random=0\n", stdout);
+    fputs("feature pause=0\n", stdout);
+    fputs("feature variants=\"normal\"\n", stdout);
+    fputs("feature setboard=0\n", stdout);
+    fputs("feature ping=1\n", stdout);
+    fputs("feature ics=1\n", stdout);
+    fputs("feature memory=1\n", stdout);
+    fputs("feature done=1\n", stdout);
+}
+
+void MemoryCommand(const char* rest) {
+    int64_t megabytes = 0;
+    if (!ReadNumber(rest, &megabytes)) {
+        ReportBadArgument();
+        return;
+    }
+    // A -hash option on the command line is the user's choice and outranks the GUI's.
+    if (memoryCommandEnabled) requestedTtBits = MemoryTableWidth(megabytes, requestedTtBits);
+}
+
+void VariantCommand(const char* rest) {
+    char name[256];
+    ReadWord(rest, name);
+    if (strcmp(name, "normal") != 0) fputs("unknown variant\n", stdout);
+}
+
+void IcsCommand(const char* rest) { icsMode = *ArgumentStart(rest) == '-' ? 0 : 1; }
+
+void ToldCommand(const char* rest) {
+    printf("tellics kibitz %s\n", ArgumentStart(rest));
+    fputs("tellics draw\n", stdout);
+}
+
+void NoCommand(const char*) {}
+
+void NewCommand(const char*) {
+    engineSide = Black;
+    freshGame = 1;
+    NewGame();
+    forceMode = 0;
+    gameStarted = 1;
+    // A new game starts fresh: no resignation count, offer, score or move-now request carries
+    // over from the last one.
+    ResetEngineTurn();
+    lastScore = 0;
+    moveNowRequested = 0;
+    if (icsMode) fputs("tellics say Thanks for playing me!\n", stdout);
+}
+
+void WhiteCommand(const char*) { engineSide = Black; }
+
+void BlackCommand(const char*) { engineSide = White; }
+
+void ForceCommand(const char*) {
+    engineSide = Black;
+    forceMode = 1;
+}
+
+void DrawCommand(const char*) { DrawAnswer(); }
+
+void ResultCommand(const char*) {
+    // The game is over: the engine must not go on to search and move in it.
+    engineSide = Black;
+    forceMode = 1;
+}
+
+void SecondsCommand(const char* rest) {
+    int64_t seconds = 0;
+    if (!ReadNumber(rest, &seconds)) {
+        ReportBadArgument();
+        return;
+    }
+    timeBudget = BudgetFromSeconds(seconds);
+    depthLimit = TimedDepthLimit;
+}
+
+void UndoCommand(const char* rest) {
+    char count[256];
+    ReadWord(rest, count);
+    int64_t number = 0;
+    if (count[0] != '\0' && !ReadNumber(count, &number)) {
+        ReportBadArgument();
+        return;
+    }
+    TakeBack(count);
+}
+
+// xboard's "remove" retracts the last move pair, the same as "undo 2".
+void RemoveCommand(const char*) { TakeBack("2"); }
+
+void PingCommand(const char* rest) {
+    int64_t number = 0;
+    if (!ReadNumber(rest, &number)) {
+        ReportBadArgument();
+        return;
+    }
+    printf("pong %lld\n", static_cast<long long>(number));
+}
+
+void TimeCommand(const char* rest) {
+    int64_t centiseconds = 0;
+    if (!ReadNumber(rest, &centiseconds)) {
+        ReportBadArgument();
+        return;
+    }
+    timeBudget = BudgetFromClock(centiseconds);
+    depthLimit = TimedDepthLimit;
+}
+
+void PostCommand(const char*) { showThinking = 1; }
+
+void NopostCommand(const char*) { showThinking = 0; }
+
+void XboardCommand(const char*) {
+    xboardMode = 1;
+    // The progress text ends in a bare carriage return, and xboard drops everything after the
+    // first one on a line: a thinking line printed behind it would never reach the GUI.
+    showProgress = 0;
+    fputs("feature done=0\n", stdout);
+}
+
+struct Command {
+    const char* word;
+    void (*run)(const char* rest);
+    bool changesTurn;  // may change what the engine's turn would find
+};
+
+const Command commands[] = {
+    {"quit", QuitCommand, false},
+    {"exit", QuitCommand, false},
+    {"go", GoCommand, true},
+    {"sd", DepthCommand, true},
+    {"protover", ProtoverCommand, false},
+    {"memory", MemoryCommand, false},
+    {"variant", VariantCommand, false},
+    {"ics", IcsCommand, false},
+    {"told", ToldCommand, false},
+    {"rating", NoCommand, false},
+    {"new", NewCommand, true},
+    {"white", WhiteCommand, true},
+    {"black", BlackCommand, true},
+    {"force", ForceCommand, true},
+    {"draw", DrawCommand, false},
+    {"result", ResultCommand, true},
+    {"st", SecondsCommand, true},
+    {"undo", UndoCommand, true},
+    {"remove", RemoveCommand, true},
+    {"ping", PingCommand, false},
+    {"time", TimeCommand, true},
+    {"level", NoCommand, false},
+    {"easy", NoCommand, false},
+    {"hard", NoCommand, false},
+    {"accepted", NoCommand, false},
+    {"computer", NoCommand, false},
+    {"random", NoCommand, false},
+    // "?" asks a thinking engine to move now. Input is read only between searches, so it always
+    // arrives after the move it asked for, and the protocol says to ignore it then.
+    {"?", NoCommand, false},
+    {"otim", NoCommand, false},
+    {"post", PostCommand, false},
+    {"nopost", NopostCommand, false},
+    {"xboard", XboardCommand, false},
+};
+
+} // namespace
+
+int32_t MemoryTableWidth(int64_t megabytes, int32_t current) {
+    switch (megabytes) {
+    case 3: return 16;
+    case 6: return 17;
+    case 17: return 18;
+    case 22: return 20;
+    case 32: return 19;
+    case 84: return 22;
+    case 164: return 23;
+    default: break;
+    }
+    if (megabytes < 5) return 16;
+    if (megabytes <= 9) return 17;
+    if (megabytes <= 16) return 18;
+    if (megabytes <= 25) return 20;
+    if (megabytes <= 49) return 19;
+    if (megabytes <= 99) return 22;
+    if (megabytes <= 199) return 23;
+    return current;
+}
+
+void HandleInputLine() {
+    if (inputLine[0] == '\n') return;
+    if (!xboardMode) fputs("\n> ", stdout);
+    // The word is cleared first by construction: a line of blanks gives the empty word, never
+    // the word of the line before.
+    const char* rest = ReadWord(inputLine, commandWord);
+
+    for (const Command& command : commands) {
+        if (strcmp(commandWord, command.word) != 0) continue;
+        if (command.changesTurn) engineTurnHeld = 0;
+        command.run(rest);
+        return;
+    }
+
+    // Coordinate moves use only the file letters, the promotion letters and the digits 1 to 8,
+    // while every word of the protocol has a letter or digit outside that set.
+    if (strpbrk(inputLine, "ijklmopstuvwxyz90") == nullptr) {
+        if (!gameStarted && commandWord[0] != '\0') {
+            ReportNoGame();
+            return;
+        }
+        const uint16_t plyBefore = gamePly;
+        PlayUserMove(commandWord);
+        if (gamePly != plyBefore) engineTurnHeld = 0;
+        return;
+    }
+    // Before the engine's first move the GUI is still probing; stay quiet about what we do not
+    // know.
+    if (engineMoveCount != 0) printf("Error (unknown command): %s\n", commandWord);
+}
+
+bool EngineTurnDue() {
+    return gameStarted && !forceMode && !engineTurnHeld && engineSide == sideToMove;
+}
+
+void CommandLoop() {
+    forceMode = 1;
+    depthLimit = 0;
+    for (;;) {
+        if (EngineTurnDue()) {
+            if (gamePly > MaxGamePly) {
+                // Room is kept for the engine's answer to the last accepted move, not for more.
+                printf("Error (game too long): %s\n", commandWord);
+                engineTurnHeld = 1;
+                continue;
+            }
+            bool moved = false;
+            if (EngineTurn(depthLimit, &lastScore, &moved)) return;
+            if (!moved) engineTurnHeld = 1;
+            continue;
+        }
+        if (!ReadInputLine(inputLine)) return;
+        HandleInputLine();
+    }
+}

@@ -1,0 +1,220 @@
+// The xboard front end's texts for the search's reports: score field, lines of moves, thinking
+// lines with their time rounding, the progress text, the iteration line and the statistics with
+// their zero guards.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/board.h"
+#include "search/report.h"
+#include "support/search_fixture.h"
+#include "support/test_support.h"
+#include "tables/lines.h"
+#include "xboard/thinking_output.h"
+
+namespace {
+
+struct ScoreCase {
+    int16_t score;
+    const char* text;
+};
+
+const ScoreCase scoreCases[] = {
+    {9999, " Mate01 "},  {9997, " Mate02 "},  {9900, " Mate50 "},    {9899, "     9899 "},
+    {0, "        0 "},   {-37, "      -37 "}, {-9899, "    -9899 "}, {-9900, "-Mate50 "},
+    {-9996, "-Mate02 "}, {-9998, "-Mate01 "}, {-9999, "-Mate00 "},   {9970, " Mate15 "},
+};
+
+class ScoreField : public ::testing::TestWithParam<ScoreCase> {};
+
+TEST_P(ScoreField, PrintsMateDistanceOrNumber) {
+    EXPECT_EQ(CaptureOutput([] { PrintScoreField(GetParam().score); }), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, ScoreField, ::testing::ValuesIn(scoreCases), [](const auto& c) {
+    const int s = c.param.score;
+    return (s < 0 ? "Minus" : "Plus") + std::to_string(s < 0 ? -s : s);
+});
+
+// A line of n nodes with texts " m1    ", " m2    ", ...
+PathMove* LineOf(int n) {
+    PathMove* head = nullptr;
+    for (int i = n; i >= 1; --i) {
+        PathMove* node = NewPathMove();
+        const std::string text = " m" + std::to_string(i) + std::string(i < 10 ? 4 : 3, ' ');
+        SetPathMove(node, Move{}, text.c_str());
+        node->next = head;
+        head = node;
+    }
+    return head;
+}
+
+std::string Cell(int i) {
+    std::string text = " m" + std::to_string(i) + std::string(i < 10 ? 4 : 3, ' ');
+    return text + " ";
+}
+
+std::string Blanks(int n) {
+    return std::string(n, ' ');
+}
+
+struct LineCase {
+    const char* name;
+    int nodes;
+    std::string expected;
+};
+
+const LineCase lineCases[] = {
+    {"Empty", 0, ""},
+    {"One", 1, Cell(1) + Blanks(40) + "1"},
+    {"Six", 6, Cell(1) + Cell(2) + Cell(3) + Cell(4) + Cell(5) + Cell(6) + "6"},
+    {"Seven", 7,
+     Cell(1) + Cell(2) + Cell(3) + Cell(4) + Cell(5) + Cell(6) + "\n" + Blanks(21) + Cell(7) +
+         Blanks(40) + "7"},
+    {"Twelve", 12,
+     Cell(1) + Cell(2) + Cell(3) + Cell(4) + Cell(5) + Cell(6) + "\n" + Blanks(21) + Cell(7) +
+         Cell(8) + Cell(9) + Cell(10) + Cell(11) + Cell(12) + "12"},
+};
+
+class PrintLineCase : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(PrintLineCase, SixCellsPerRowThenTheCount) {
+    SetUpSearch(nullptr);
+    PathMove* line = LineOf(GetParam().nodes);
+    EXPECT_EQ(CaptureOutput([&] { PrintLine(line); }), GetParam().expected);
+    FreePathMoves(line);
+    EXPECT_EQ(nrPathMoves, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PrintLineCase, ::testing::ValuesIn(lineCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(PrintLine, HorizonMarkedTextKeepsItsColumns) {
+    SetUpSearch(nullptr);
+    PathMove* line = LineOf(2);
+    MarkHorizon(line->next);
+    EXPECT_EQ(CaptureOutput([&] { PrintLine(line); }),
+              Cell(1) + ". m2   " + " " + Blanks(32) + "2");
+    FreePathMoves(line);
+}
+
+class Output : public ::testing::Test {
+  protected:
+    void SetUp() override { SetUpSearch(nullptr); }
+};
+
+struct ThinkingCase {
+    const char* name;
+    ThinkingKind kind;
+    int32_t depth;
+    int16_t score;
+    int64_t elapsedMs;
+    uint32_t nodeCount;
+    const char* expected;
+};
+
+// Centiseconds round to the nearest, halves to the even neighbour: 15 ms is 2, 25 ms is 2.
+const ThinkingCase thinkingCases[] = {
+    {"Result", ResultLine, 3, 42, 1234, 5678, " 3       42  123  5678 "},
+    {"ResultMate", ResultLine, 12, 9997, 14, 99, "12 Mate02  1  99 "},
+    {"FailHigh", FailHighLine, 5, 1, 0, 7, " 5 Mate-2999  0  7 "},
+    {"FailLow", FailLowLine, 14, 1, 20, 8, "14-Mate-3000  2  8 "},
+    {"HalfRoundsDown", ResultLine, 1, 0, 25, 1, " 1        0  2  1 "},
+    {"HalfRoundsUp", ResultLine, 1, 0, 15, 1, " 1        0  2  1 "},
+    {"AboveHalf", ResultLine, 1, 0, 36, 1, " 1        0  4  1 "},
+    {"LargeNodeCount", ResultLine, 1, -5, 0, 4000000000u, " 1       -5  0  4000000000 "},
+};
+
+class ThinkingLine : public Output, public ::testing::WithParamInterface<ThinkingCase> {};
+
+TEST_P(ThinkingLine, DepthScoreTimeNodesLine) {
+    const ThinkingCase& c = GetParam();
+    PathMove* line = LineOf(1);
+    const ThinkingReport report{c.kind, c.depth, c.depth, c.score, c.elapsedMs, c.nodeCount, line};
+    const std::string expected = std::string(c.expected) + Cell(1) + Blanks(40) + "1\n";
+    EXPECT_EQ(CaptureOutput([&] { PrintThinkingLine(report); }), expected);
+    FreePathMoves(line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ThinkingLine, ::testing::ValuesIn(thinkingCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Output, ThinkingLineWithEmptyLineEndsAfterTheNodes) {
+    const ThinkingReport report{ResultLine, 2, 2, 0, 0, 10, nullptr};
+    EXPECT_EQ(CaptureOutput([&] { PrintThinkingLine(report); }),
+              " 2        0  0  10 \n");
+}
+
+TEST_F(Output, ProgressTextEndsInCarriageReturn) {
+    EXPECT_EQ(CaptureOutput([] { PrintProgress(" e2-e4 ", 3, 20); }), " e2-e4  ( 3/20)\r");
+}
+
+TEST_F(Output, IterationLineShowsSecondsWithTwoDecimals) {
+    EXPECT_EQ(CaptureOutput([] { PrintIterationLine(1234); }),
+              "====================[ 1.23 ]====================\n");
+}
+
+struct RateCase {
+    const char* name;
+    uint32_t nodeCount;
+    int64_t iterationMs; // -1: no iteration line printed
+    unsigned long rate;
+};
+
+const RateCase rateCases[] = {
+    {"Plain", 1000, 500, 2000},          {"NoIteration", 1000, -1, 0},
+    {"IterationAtZeroTime", 1000, 0, 0}, {"NoNodes", 0, 500, 0},
+    {"HalfToEvenDown", 5, 2000, 2},      {"HalfToEvenUp", 7, 2000, 4},
+    {"NearestBelowHalf", 1, 3, 333},
+};
+
+class NodeRate : public Output, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(NodeRate, TakenFromTheLastIterationLine) {
+    const RateCase& c = GetParam();
+    SearchStatistics s{};
+    s.nodes = c.nodeCount;
+    s.intNodes = 3;
+    s.leafNodes = 4;
+    s.quiesNodes = 2;
+    s.lastIterationMs = c.iterationMs;
+    EXPECT_EQ(CaptureOutput([&] { PrintNodeStatistics(s); }), std::to_string(c.nodeCount) +
+                                                      " nodes (int:3, leaf:4, quies:2), " +
+                                                      std::to_string(c.rate) + " n/s\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, NodeRate, ::testing::ValuesIn(rateCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Output, TableStatisticsWithoutReadsPrintZeroPercent) {
+    SearchStatistics s{};
+    s.tableBits = 16;
+    EXPECT_EQ(CaptureOutput([&] { PrintTableStatistics(s); }),
+              "0 filled ( 0.00%), 0 reads, 0 hits ( 0.00%) 0 writes\n");
+}
+
+TEST_F(Output, TableStatisticsShowHitRateAndIllegalMoves) {
+    SearchStatistics s{};
+    s.filledEntries = 8192;
+    s.tableBits = 16; // 131072 entries in both levels
+    s.tableProbes = 8;
+    s.tableHits = 1;
+    s.tableStores = 12;
+    s.illegalTableMoves = 2;
+    EXPECT_EQ(CaptureOutput([&] { PrintTableStatistics(s); }),
+              "8192 filled ( 6.25%), 8 reads, 1 hits (12.50%) 12 writes\nERROR: 2 illegal moves\n");
+}
+
+TEST_F(Output, GenerationStatisticsAverage) {
+    SearchStatistics s{};
+    s.movesGenerated = 12901;
+    s.timesGenerated = 484;
+    EXPECT_EQ(CaptureOutput([&] { PrintGenerationStatistics(s); }),
+              "12901 moves in 484 times (26.65)\n");
+    s.movesGenerated = 0;
+    s.timesGenerated = 0;
+    EXPECT_EQ(CaptureOutput([&] { PrintGenerationStatistics(s); }), "0 moves in 0 times ( 0.00)\n");
+}
+
+} // namespace
