@@ -120,7 +120,6 @@ void ReleaseTable() {
 
 void AllocateTable() {
     const unsigned long entries = 1ul << tableSettings.nrTtBits;
-    ReleaseTable();
     // Fresh anonymous pages read as zero, and an all-zero entry is an empty one: the table needs
     // no pass of its own, and a page the search never touches costs nothing. Every probe lands
     // on a random slot, so with small pages nearly every probe would also miss the address
@@ -132,6 +131,15 @@ void AllocateTable() {
     const size_t bytes = slotBytes + 2 * slots;  // the stamps follow the slots
     const bool huge = bytes >= HugePageBytes;
     const size_t mapped = huge ? bytes + HugePageBytes : bytes;
+    // A table of the size already held is emptied where it stands: the kernel drops its pages
+    // and hands out zeroed ones again as the search touches them. A game after game keeps one
+    // address that way.
+    if (mappedBlock != nullptr && mappedBytes == mapped &&
+        madvise(mappedBlock, mappedBytes, MADV_DONTNEED) == 0) {
+        filledEntries = 0;
+        return;
+    }
+    ReleaseTable();
     void* block = slotBytes / sizeof(TtSlot) == slots
                       ? mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                              -1, 0)
@@ -173,8 +181,7 @@ void InitTables() {
     ConsolePrintf("Initializing transposition table (%lu entries * %d)", entries, int(EntryBytes));
     ConsolePrintf(" --> %lu bytes", entries * EntryBytes);
     fflush(stdout);
-    ReleaseTable();  // the previous game's entries must not leak into this one
-    AllocateTable();
+    AllocateTable();  // empty: the previous game's entries must not leak into this one
     ConsoleWrite("\n");
 
     // One block, two levels: the index covers half of it.

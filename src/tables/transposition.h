@@ -92,7 +92,8 @@ extern uint32_t ttStores;
 void InitTables();
 void PrintDefaults();
 void PrintSettings();
-// Allocates 2^nrTtBits entries (any block still held is released first), all of them empty.
+// Allocates 2^nrTtBits entries, all of them empty: a block of the same size is emptied in place,
+// any other block still held is released first.
 void AllocateTable();
 // Releases the table; transpositionTable becomes null.
 void ReleaseTable();
