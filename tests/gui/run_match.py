@@ -385,8 +385,11 @@ def split_games(events):
     """Groups the engine conversation into games: a game starts with the first "go" or move
     that xboard sends after the previous game's result, and ends with the next result."""
     games, current, in_game = [], None, False
+    clock_before = None     # the clock xboard gave Zorvani just before its game began
     for event in events:
         number, ms, kind, who, text = event
+        if not in_game and kind == "send" and who == "first" and text.startswith("time "):
+            clock_before = event
         if kind == "send" and text.startswith("result"):
             if in_game:
                 current["events"].append(event)
@@ -399,7 +402,9 @@ def split_games(events):
         starts = kind == "send" and (text == "go" or COORDINATE_MOVE.match(text) or
                                      text == "edit" and who == "first")
         if not in_game and starts:
-            current = {"events": [], "start_ms": ms, "end_ms": None, "late": []}
+            current = {"events": [clock_before] if clock_before else [], "start_ms": ms,
+                       "end_ms": None, "late": []}
+            clock_before = None
             in_game = True
         if in_game:
             current["events"].append(event)
