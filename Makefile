@@ -1,33 +1,70 @@
 # Entry points for people; CMake does the real work.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
+DEB_BUILD  ?= build-deb
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# make install PREFIX=/usr DESTDIR=/tmp/stage: an empty PREFIX keeps the configured prefix
+# (/usr/local unless CMAKE_ARGS says otherwise).
+PREFIX     ?=
+DESTDIR    ?=
 
-.PHONY: all build run test test-sanitize test-slow bench pgo perf-compare match match-fast fuzz memcheck clean
+.PHONY: all build run test test-sanitize test-slow tests-on install uninstall deb bench pgo \
+        perf-compare match match-fast fuzz memcheck clean
 
 all: build
 
+# A fresh build folder holds the engine and its tools only, so that `make run` needs nothing but
+# cmake, make and g++; the test targets switch the tests on (GoogleTest and Python 3).
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds, then starts the engine in the current directory (it keeps random.tab there).
-run: build
+# Builds the engine alone, then starts it in the current directory (it keeps random.tab there).
+run: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target zorvani
 	./$(BUILD)/zorvani
 
+tests-on:
+	@grep -qx 'ZORVANI_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DZORVANI_TESTS=ON $(CMAKE_ARGS)
+
 # Builds and runs every test except the deep perft counts (label "slow", see test-slow).
-test: build
+test: tests-on
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 
-test-slow: build
+test-slow: tests-on
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L slow
+
+# The engine in PREFIX/games, its manual page, xboard's plugin file and logo, README and
+# licence (the doc folder); DESTDIR stages the tree elsewhere. Remove it with `make uninstall`.
+install: $(BUILD)/CMakeCache.txt
+	$(if $(PREFIX),cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX))
+	cmake --build $(BUILD) -j $(JOBS) --target zorvani zorvani-perft zorvani-bench zorvani-man
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+# Removes every file that the last `make install` from $(BUILD) wrote (its install_manifest.txt);
+# give the same DESTDIR as the install.
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
+
+# A Debian package, $(DEB_BUILD)/zorvani_VERSION_ARCH.deb, from a release build of its own
+# (dependencies computed by dpkg-shlibdeps: Debian package dpkg-dev).
+deb:
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DZORVANI_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_ARGS)
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+	@ls $(DEB_BUILD)/*.deb
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZORVANI_SANITIZE=ON $(CMAKE_ARGS)
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZORVANI_SANITIZE=ON -DZORVANI_TESTS=ON \
+	  $(CMAKE_ARGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'slow|gui'
 
@@ -93,5 +130,18 @@ fuzz:
 memcheck: build
 	tests/reliability/memcheck.sh $(BUILD)/zorvani
 
+# Engine against engine through pipes, GAMES games with SOAK_JOBS side by side, every move
+# checked by Stockfish (Debian package stockfish); report, games and fault logs in SOAK_OUT.
+GAMES         ?= 100
+SOAK_JOBS     ?= 6
+SOAK_TC       ?= 1+0.1
+SOAK_PROTOCOL ?= xboard
+SOAK_OUT      ?= $(BUILD)/soak
+SOAK_ARGS     ?=
+.PHONY: soak
+soak: build
+	python3 tests/soak/run_soak.py --engine $(BUILD)/zorvani --games $(GAMES) -j $(SOAK_JOBS) \
+	  --tc $(SOAK_TC) --protocol $(SOAK_PROTOCOL) --out $(SOAK_OUT) $(SOAK_ARGS)
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(DEB_BUILD)
