@@ -8,6 +8,7 @@ to catch is planted once in an otherwise clean recording of a short game."""
 import copy
 import json
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -335,7 +336,11 @@ FAKE_ENGINE = textwrap.dedent("""\
 
 
 class WrapperRecordsEachEnd(unittest.TestCase):
-    def run_wrapper(self, directory, quit_mode, engine_mode, lines, interrupt=False):
+    def run_wrapper(self, directory, quit_mode, engine_mode, lines, interrupt=False,
+                    ends_itself=False):
+        """Sends the lines one by one, each once the engine has echoed the one before (so a
+        loaded machine cannot reorder the events), then closes the input, or first waits for
+        the engine to end by itself when ENDS_ITSELF."""
         engine = os.path.join(directory, "engine.py")
         with open(engine, "w") as f:
             f.write(FAKE_ENGINE)
@@ -344,15 +349,33 @@ class WrapperRecordsEachEnd(unittest.TestCase):
             [sys.executable, run_match.WRAPPER, "--log-dir", logs, "--name", "zorvani",
              "--quit-mode", quit_mode, "--", sys.executable, engine, engine_mode],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        for line in lines:
+        seen = b""
+
+        def wait_for_output(text):
+            nonlocal seen
+            deadline = time.monotonic() + 20
+            while text not in seen and time.monotonic() < deadline:
+                ready, _, _ = select.select([process.stdout], [], [], 0.2)
+                if ready:
+                    chunk = os.read(process.stdout.fileno(), 4096)
+                    if not chunk:
+                        break
+                    seen += chunk
+            self.assertIn(text, seen)
+
+        for k, line in enumerate(lines):
             process.stdin.write(line.encode() + b"\n")
             process.stdin.flush()
-            time.sleep(0.2)
+            if k + 1 < len(lines):
+                wait_for_output(b"got " + line.encode())
             if interrupt:
                 process.send_signal(signal.SIGINT)
                 interrupt = False
-                time.sleep(0.3)
+                wait_for_output(b"interrupted")
+        if ends_itself:
+            process.wait(timeout=20)
         output, _ = process.communicate(timeout=20)
+        output = seen + output
         with open(os.path.join(logs, "zorvani-1.status.json")) as f:
             record = json.load(f)
         with open(os.path.join(logs, "zorvani-1.out.log")) as f:
@@ -375,7 +398,8 @@ class WrapperRecordsEachEnd(unittest.TestCase):
 
     def test_crash_during_the_game(self):
         with tempfile.TemporaryDirectory() as directory:
-            record, _ = self.run_wrapper(directory, "forward", "normal", ["ping", "crash"])
+            record, _ = self.run_wrapper(directory, "forward", "normal", ["ping", "crash"],
+                                         ends_itself=True)
         self.assertEqual((record["exit_signal"], record["ended_before_goodbye"]),
                          ("SIGSEGV", True))
 

@@ -77,11 +77,9 @@ if(gui_missing)
                  "package(s) ${gui_missing_text}; apt-get install ${gui_missing_text} to run it")
 endif()
 
-# Waiting for the engine: set-up by edit (GamesFromPosition), analyze mode and Move Now
-# (Session.*) and the UCI front end (UciThroughPolyglot) are still being built; these runs are
-# switched on as each lands.
-if(TARGET zorvani AND ZORVANI_PYTHON3)
-  set_tests_properties(gui.GamesFromPosition.whiteToMove gui.GamesFromPosition.blackToMove
-                       gui.UciThroughPolyglot gui.Session.analysis gui.Session.move-now
+# Waiting for the engine: analyze mode and Move Now (Session.*) and the UCI front end
+# (UciThroughPolyglot) are still being built; these runs are switched on as each lands.
+if(ZORVANI_PYTHON3)
+  set_tests_properties(gui.UciThroughPolyglot gui.Session.analysis gui.Session.move-now
                        PROPERTIES DISABLED TRUE)
 endif()
