@@ -112,5 +112,18 @@ fuzz:
 memcheck: build
 	tests/reliability/memcheck.sh $(BUILD)/zorvani
 
+# Engine against engine through pipes, GAMES games with SOAK_JOBS side by side, every move
+# checked by Stockfish (Debian package stockfish); report, games and fault logs in SOAK_OUT.
+GAMES         ?= 100
+SOAK_JOBS     ?= 6
+SOAK_TC       ?= 1+0.1
+SOAK_PROTOCOL ?= xboard
+SOAK_OUT      ?= $(BUILD)/soak
+SOAK_ARGS     ?=
+.PHONY: soak
+soak: build
+	python3 tests/soak/run_soak.py --engine $(BUILD)/zorvani --games $(GAMES) -j $(SOAK_JOBS) \
+	  --tc $(SOAK_TC) --protocol $(SOAK_PROTOCOL) --out $(SOAK_OUT) $(SOAK_ARGS)
+
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(DEB_BUILD)
