@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "xboard/edit.h"
 #include "xboard/engine_turn.h"
 #include "platform/version.h"
 #include "xboard/takeback.h"
@@ -37,6 +38,11 @@ namespace {
 // again would print the same report for ever. The turn waits until a command changes what it
 // would find: a new game, a move, a takeback, a colour or a limit.
 uint32_t engineTurnHeld = 0;
+
+// xboard names the side to move of a position it sets up by sending "black" (or "white") just
+// before "edit"; the side that the line before and the line in hand named, -1 for none.
+int sideNamedBefore = -1;
+int sideNamedNow = -1;
 
 // The search never goes deeper than 30 plies; a larger "sd" just means "as deep as it goes".
 constexpr int64_t DeepestDepthLimit = 127;
@@ -171,9 +177,24 @@ void NewCommand(const char*) {
     if (icsMode) fputs("tellics say Thanks for playing me!\n", stdout);
 }
 
-void WhiteCommand(const char*) { engineSide = Black; }
+void WhiteCommand(const char*) {
+    engineSide = Black;
+    sideNamedNow = White;
+}
 
-void BlackCommand(const char*) { engineSide = White; }
+void BlackCommand(const char*) {
+    engineSide = White;
+    sideNamedNow = Black;
+}
+
+// "edit" keeps the side to move, unless the line before named one.
+void EditCommand(const char*) {
+    if (!gameStarted) {
+        ReportNoGame();
+        return;
+    }
+    BeginEdit(sideNamedBefore >= 0 ? static_cast<Colour>(sideNamedBefore) : sideToMove);
+}
 
 void ForceCommand(const char*) {
     engineSide = Black;
@@ -266,6 +287,7 @@ const Command commands[] = {
     {"force", ForceCommand, true},
     {"draw", DrawCommand, false},
     {"result", ResultCommand, true},
+    {"edit", EditCommand, false},
     {"st", SecondsCommand, true},
     {"undo", UndoCommand, true},
     {"remove", RemoveCommand, true},
@@ -287,6 +309,14 @@ const Command commands[] = {
 };
 
 } // namespace
+
+void PositionReplaced() {
+    // A set-up position is the start of a fresh game record: its turn, its resignation count,
+    // its draw offer and its score owe nothing to the position it replaced.
+    engineTurnHeld = 0;
+    ResetEngineTurn();
+    lastScore = 0;
+}
 
 int32_t MemoryTableWidth(int64_t megabytes, int32_t current) {
     switch (megabytes) {
@@ -315,6 +345,14 @@ void HandleInputLine() {
     // The word is cleared first by construction: a line of blanks gives the empty word, never
     // the word of the line before.
     const char* rest = ReadWord(inputLine, commandWord);
+    sideNamedBefore = sideNamedNow;
+    sideNamedNow = -1;
+
+    // Inside an edit block every line but "quit" is an edit command.
+    if (InEditMode() && strcmp(commandWord, "quit") != 0) {
+        if (EditLine(commandWord) == EditResult::PositionSetUp) PositionReplaced();
+        return;
+    }
 
     for (const Command& command : commands) {
         if (strcmp(commandWord, command.word) != 0) continue;
@@ -341,7 +379,8 @@ void HandleInputLine() {
 }
 
 bool EngineTurnDue() {
-    return gameStarted && !forceMode && !engineTurnHeld && engineSide == sideToMove;
+    return gameStarted && !forceMode && !engineTurnHeld && !InEditMode() &&
+           engineSide == sideToMove;
 }
 
 void CommandLoop() {
