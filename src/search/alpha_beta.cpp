@@ -217,6 +217,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
     // 1. Every position entered counts once, whatever path leaves this node.
     const uint32_t nodesAtEntry = nodes;
     const int16_t alphaAtEntry = alpha;
+    if (--pollCountdown == 0) PollSearch();
 
     // 2. Draw test. The line is left as it is: the next iteration may still use it.
     if (IsDrawByRule()) {
