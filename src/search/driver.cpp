@@ -29,6 +29,10 @@ uint8_t rootMoveCount = 0;
 PathMove* rootLines[MoveListCapacity] = {};
 int32_t displayDepth = 0;
 double searchStartTime = 0.0;
+int32_t searchIteration = 0;
+int32_t searchRootMove = 0;
+uint32_t pollCountdown = 0;
+uint32_t searchNodeLimit = 0;
 
 namespace {
 
@@ -41,6 +45,16 @@ int16_t Negate(int16_t score) {
 
 // Milliseconds of the last iteration this search reported; negative before the first.
 int64_t lastIterationMs = -1;
+
+// Full-width nodes between two poll points. At about 1.5 million full-width nodes a second a
+// poll comes every 0.7 ms, quick enough for "?" and for a hard limit of a few milliseconds, and
+// its clock reading and input check cost well under a thousandth of the search's time.
+constexpr uint32_t PollInterval = 1024;
+uint32_t pollInterval = PollInterval;
+
+// The stop came from a poll point, in the middle of an iteration, rather than from a mate that
+// ends the search or a move-now request before it.
+bool interrupted = false;
 
 void ShowThinking(ThinkingKind kind, int16_t score, const PathMove* line, int32_t depth) {
     Report().Thinking(
@@ -70,7 +84,6 @@ void SetStartPly() {
 // The root position has no legal move: the game is over, by mate or stalemate.
 void ReportNoMove(Move* move) {
     Report().NoMove(IsAttacked(kingSquare[sideToMove], static_cast<Colour>(!sideToMove)));
-    moveNowRequested = 1;
     engineSide = Black;
     *move = Move{};
 }
@@ -136,6 +149,7 @@ void MoveToFront(int i) {
 void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
     const int8_t childDepth = static_cast<int8_t>(iterationDepth - 1);
     for (int i = 0; i < rootMoveCount; ++i) {
+        searchRootMove = i;
         if (showProgress) Report().RootMoveStarted(rootLines[i]->text, i + 1, rootMoveCount);
         MakeSearchMove(rootMoves[i]);
         if (i == 0) {
@@ -154,13 +168,20 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
             } else if (value >= beta) {
                 ShowFirstMoveLine(FailHighLine, value, rootLines[0], iterationDepth);
                 *score = Negate(AlphaBeta(childDepth, -ScoreInfinity, Negate(value), line));
+                // Stopped in the re-search: the bound is what is known.
+                if (stopFlag) *score = value;
             } else if (value <= alpha) {
                 ShowFirstMoveLine(FailLowLine, value, rootLines[0], iterationDepth);
                 *score = Negate(AlphaBeta(childDepth, Negate(value), ScoreInfinity, line));
+                if (stopFlag) *score = value;
             } else {
                 *score = value;
             }
-            ShowFirstMoveLine(ResultLine, *score, rootLines[0], iterationDepth);
+            // A line stopped half-way is no result of this iteration; a stop before the first
+            // iteration's first move has finished still shows its line, as it always has.
+            if (!(interrupted && iterationDepth > 1)) {
+                ShowFirstMoveLine(ResultLine, *score, rootLines[0], iterationDepth);
+            }
         } else {
             const int16_t best = *score;
             PathMove** line = &rootLines[i]->next;
@@ -169,8 +190,11 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
             if (value > best && !stopFlag) {
                 ShowLaterMoveLine(FailHighLine, value, rootLines[i], iterationDepth);
                 *score = Negate(AlphaBeta(childDepth, -ScoreInfinity, Negate(value), line));
+                // The move beat the best one even if its re-search was stopped: it is played,
+                // with its bound as the score.
+                if (stopFlag) *score = value;
                 MoveToFront(i);
-                ShowLaterMoveLine(ResultLine, *score, rootLines[0], iterationDepth);
+                if (!stopFlag) ShowLaterMoveLine(ResultLine, *score, rootLines[0], iterationDepth);
             }
         }
         UnmakeMove();
@@ -184,22 +208,68 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
     }
 }
 
+// Near a node limit the polls come closer together. The countdown counts full-width nodes only,
+// while the quiescence nodes below them count too, a handful to hundreds for each in tactical
+// positions: the next countdown is half the nodes left, divided by the nodes that each
+// full-width node has cost since the last poll, and at most twice the last interval. The last
+// polls come at every full-width node, so a search stops within the capture tree under way
+// when it reaches the limit.
+uint32_t nodesAtLastPoll = 0;
+uint32_t lastCountdown = 0;
+
+void ShortenCountdownForNodeLimit() {
+    if (searchNodeLimit == 0 || nodes >= searchNodeLimit) return;
+    // Nothing is measured before the first poll: it comes at the first full-width node.
+    uint32_t next = 1;
+    if (lastCountdown != 0) {
+        uint32_t perPoint = (nodes - nodesAtLastPoll) / lastCountdown;
+        if (perPoint == 0) perPoint = 1;
+        next = (searchNodeLimit - nodes) / (2 * perPoint);
+        // A short measurement can miss the wide capture trees: the interval at most doubles.
+        if (next > 2 * lastCountdown) next = 2 * lastCountdown;
+        if (next == 0) next = 1;
+    }
+    if (next < pollCountdown) pollCountdown = next;
+    nodesAtLastPoll = nodes;
+    lastCountdown = pollCountdown;
+}
+
 } // namespace
 
 void CapIterations(int8_t deepest) {
     iterationCap = deepest < DeepestIteration ? deepest : DeepestIteration;
 }
 
+void SetPollInterval(uint32_t fullWidthNodes) {
+    pollInterval = fullWidthNodes != 0 ? fullWidthNodes : PollInterval;
+}
+
 void ResetSearchFlags() {
     showThinking = 1;
     showProgress = 0;
     moveNowRequested = 0;
+    searchNodeLimit = 0;
+    searchIteration = 0;
+    searchRootMove = 0;
+    pollInterval = PollInterval;
     rootMoves = nullptr;
     rootMoveCount = 0;
     for (PathMove*& slot : rootLines) slot = nullptr;
     displayDepth = 0;
     searchStartTime = 0.0;
     iterationCap = DeepestIteration;
+}
+
+void PollSearch() {
+    pollCountdown = pollInterval;
+    if (stopFlag) return;
+    const bool nodesSpent = searchNodeLimit != 0 && nodes >= searchNodeLimit;
+    if (nodesSpent || HardLimitReached() || Report().PollInput()) {
+        stopFlag = 1;
+        interrupted = true;
+        return;
+    }
+    ShortenCountdownForNodeLimit();
 }
 
 void FindBestMove(int8_t limit, Move* move, int16_t* score) {
@@ -210,6 +280,13 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     timesGenerated = 0;
     stopFlag = moveNowRequested ? 1 : 0;
     moveNowRequested = 0;
+    interrupted = false;
+    nodes = 0;
+    pollCountdown = pollInterval;
+    lastCountdown = 0;
+    ShortenCountdownForNodeLimit();
+    searchIteration = 0;
+    searchRootMove = 0;
     // 3. Zero point of the thinking output.
     StartThinkingClock();
     lastIterationMs = -1;
@@ -270,6 +347,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
             stopFlag = 1;
             break;
         }
+        searchIteration = iterationDepth;
         SearchRootMoves(iterationDepth, score);
         lastIterationMs = ThinkingMilliseconds();
         Report().IterationFinished(lastIterationMs);
@@ -304,7 +382,8 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     statistics.quiesNodes = quiesNodes;
     statistics.lastIterationMs = lastIterationMs;
     if (tableSettings.transpo) {
-        StoreTable(iterationDepth - 1, BoundExact, *score, *move, nodes);
+        // An iteration stopped half-way has no exact value at its depth.
+        if (!interrupted) StoreTable(iterationDepth - 1, BoundExact, *score, *move, nodes);
         statistics.tableInUse = true;
         statistics.filledEntries = CountFilledEntries();
         statistics.tableBits = tableSettings.nrTtBits;

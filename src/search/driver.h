@@ -13,19 +13,38 @@ extern uint8_t showProgress;     // root-move progress text, on after the banner
                                  // while the interface has not sent "xboard"
 extern uint8_t moveNowRequested; // stops the next search after its first root move; that
                                  // search clears it
+// The node count at which a search stops inside its iteration ("go nodes"); 0 for none. Checked
+// at the poll points, which come at every full-width node once the limit is near; the capture
+// tree under way is finished, so a search may pass the limit by that tree.
+extern uint32_t searchNodeLimit;
+// A search also stops inside an iteration when its hard limit (search/time_control.h) is reached
+// or when the front end's PollInput (search/report.h) asks for it; it then returns the best move
+// found so far.
 
 extern Move* rootMoves;
 extern uint8_t rootMoveCount;
 extern PathMove* rootLines[MoveListCapacity];
 extern int32_t displayDepth;
 extern double searchStartTime; // seconds on the monotonic clock, millisecond resolution
+// Where the current search stands, for a status report while it runs: the iteration (0 before
+// the first) and the root move being searched in it (from 0, an index into rootMoves).
+extern int32_t searchIteration;
+extern int32_t searchRootMove;
+// Where the current search stands, for a status report while it runs: the iteration (0 before
+// the first) and the root move being searched in it (from 0, an index into rootMoves).
+extern int32_t searchIteration;
+extern int32_t searchRootMove;
 
 // No search goes deeper than this (at most 30, the default). The fuzzer keeps its searches
 // shallow, so that a mutated "sd 9" or "st 600" costs microseconds.
 void CapIterations(int8_t deepest);
+// Full-width nodes between two poll points (0: the default, 1024). The fuzzer polls far more
+// often, so that input arrives during its short searches.
+void SetPollInterval(uint32_t fullWidthNodes);
 
-// The flags above and the depth cap as a process starts with them; the root lists are
-// forgotten, not freed (ResetLines takes the nodes back). For the in-process fuzzer.
+// The flags and limits above, the depth cap and the poll interval as a process starts with them;
+// the root lists are forgotten, not freed (ResetLines takes the nodes back). For the in-process
+// fuzzer.
 void ResetSearchFlags();
 
 // Searches the current position for the side to move. On return *move holds the move to play, or

@@ -90,6 +90,14 @@ void ReportBadArgument() {
     printf("Error (bad argument): %s\n", line);
 }
 
+// The remaining clock of "time" in milliseconds, kept within a range the hard limit can work in.
+int64_t ClockMilliseconds(int64_t centiseconds) {
+    constexpr int64_t Limit = int64_t{1} << 40;
+    if (centiseconds > Limit) centiseconds = Limit;
+    if (centiseconds < -Limit) centiseconds = -Limit;
+    return 10 * centiseconds;
+}
+
 void ReportNoGame() { printf("Error (no game in progress): %s\n", commandWord); }
 
 // ---- The commands; each gets the text that follows its word on the line. ----
@@ -114,7 +122,7 @@ void DepthCommand(const char* rest) {
         ReportBadArgument();
         return;
     }
-    timeBudget = DepthOnlyBudget;
+    UseNoTimeLimit();
     depthLimit = static_cast<int8_t>(depth > DeepestDepthLimit ? DeepestDepthLimit : depth);
     printf("\ndepth set to %lld\n", static_cast<long long>(depth));
 }
@@ -215,7 +223,7 @@ void SecondsCommand(const char* rest) {
         ReportBadArgument();
         return;
     }
-    timeBudget = BudgetFromSeconds(seconds);
+    UseMoveTime(BudgetFromSeconds(seconds));
     depthLimit = TimedDepthLimit;
 }
 
@@ -248,7 +256,7 @@ void TimeCommand(const char* rest) {
         ReportBadArgument();
         return;
     }
-    timeBudget = BudgetFromClock(centiseconds);
+    UseClockBudget(BudgetFromClock(centiseconds), ClockMilliseconds(centiseconds));
     depthLimit = TimedDepthLimit;
 }
 
@@ -299,8 +307,8 @@ const Command commands[] = {
     {"accepted", NoCommand, false},
     {"computer", NoCommand, false},
     {"random", NoCommand, false},
-    // "?" asks a thinking engine to move now. Input is read only between searches, so it always
-    // arrives after the move it asked for, and the protocol says to ignore it then.
+    // "?" asks a thinking engine to move now; the search's poll acts on it. Between searches
+    // the protocol says to ignore it.
     {"?", NoCommand, false},
     {"otim", NoCommand, false},
     {"post", PostCommand, false},
@@ -312,10 +320,11 @@ const Command commands[] = {
 
 void PositionReplaced() {
     // A set-up position is the start of a fresh game record: its turn, its resignation count,
-    // its draw offer and its score owe nothing to the position it replaced.
+    // its draw offer, its score and any move-now request owe nothing to the position it replaced.
     engineTurnHeld = 0;
     ResetEngineTurn();
     lastScore = 0;
+    moveNowRequested = 0;
 }
 
 int32_t MemoryTableWidth(int64_t megabytes, int32_t current) {

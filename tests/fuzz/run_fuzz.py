@@ -33,6 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # name: (binary, longest input, share of the instances)
 TARGETS = {
     "xboard": ("zorvani-fuzz-xboard", 8192, 3),
+    "uci": ("zorvani-fuzz-uci", 8192, 2),
     "random_tab": ("zorvani-fuzz-random-tab", 20000, 1),
 }
 

@@ -28,6 +28,9 @@ namespace {
 constexpr uint32_t KeySeed = 20261222;
 constexpr int8_t FuzzIterationCap = 2;
 constexpr int32_t FuzzTableWidth = 10;
+// A depth-2 search has a few hundred full-width nodes: at the usual interval of 1,024 it would
+// hardly ever look at its input.
+constexpr uint32_t FuzzPollInterval = 16;
 constexpr char WaitMarker[] = "#wait";
 constexpr uint32_t LongestWait = 1000000;
 
@@ -194,6 +197,7 @@ SessionEnd RunSession(const uint8_t* data, size_t size) {
     ResetProgramState();
     SetConsoleSink(nullptr);
     CapIterations(FuzzIterationCap);
+    SetPollInterval(FuzzPollInterval);
     fakeNow = 0;
     SetInputSource(&input);
     // "new", in almost every input, allocates and clears the table: even the smallest -hash

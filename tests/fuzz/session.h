@@ -13,10 +13,10 @@
 
 // Once per process, before the first run: a fresh temporary working directory holding a
 // random.tab drawn from a fixed seed (every "new" reads it), the end of the process turned into
-// an exception that RunSession catches, a clock that advances one millisecond per reading, and
-// every search capped at two plies. The relative paths among the arguments (inputs, corpus
-// directories, and the values of -artifact_prefix, -exact_artifact_path and -dict) are made
-// absolute first, so that the fuzzer still finds them from the new directory.
+// an exception that RunSession catches, and a clock that advances one millisecond per reading.
+// The relative paths among the arguments (inputs, corpus directories, and the values of
+// -artifact_prefix, -exact_artifact_path and -dict) are made absolute first, so that the fuzzer
+// still finds them from the new directory.
 void PrepareFuzzProcess(int* argc = nullptr, char*** argv = nullptr);
 
 // The output dropped for the rest of the process: the fuzz targets (the tests capture it
@@ -56,7 +56,9 @@ struct SessionEnd {
     int status;        // its exit status, or RunProgram's return value
 };
 
-// One run of the program on the input, after ResetProgramState. Before it returns, the
+// One run of the program on the input, after ResetProgramState, with every search capped at
+// two plies and polling its input every 16 full-width nodes, a table of 1,024 entries, and
+// "memory" and the UCI Hash option off. Before it returns, the
 // invariants every run must keep are checked (the position consistent, no move list or line
 // node still allocated after a normal end, no fatal end); a violation is printed on standard
 // error and aborts, which the fuzzer reports as a crash.

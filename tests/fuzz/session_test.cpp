@@ -55,29 +55,39 @@ std::string Repeat(const std::string& text, int times) {
 // Sessions that leave state behind in every subsystem: the protocol flags, limits and table
 // width; an engine that has played 31 moves, so the next "new" fires the endgame switch (once
 // per process) and the piece values change; a resignation; quit in the middle of a game; an
-// edit block left open.
+// edit block left open; UCI debug and an infinite search waiting for "stop"; quit during a search,
+// with lists and lines still allocated.
 const std::vector<std::string> pollutingSessions = {
     "xboard\nprotover 2\nics -\npost\nsd 1\nnew\ne2e4\ndraw\nundo\nquit\n",
     "new\nsd 1\n" + Repeat("go\n", 31) + "new\ngo\n",
     "nopost\nst 30\nnew\ngo\nforce\nundo 3\nremove\nping 7\n",
     "new\nforce\nf2f3\ne7e5\ng2g4\nd8h4\ngo\nnew\nforce\ne2e4\n",
     "new\nblack\nedit\n#\nc\nKe1\n", // ends inside an edit block
+    "uci\ndebug on\nsetoption name Hash value 64\nposition startpos moves e2e4\ngo infinite\n",
+    "uci\nposition startpos\ngo depth 9\n#wait 3\nquit\n", // quit inside a search
 };
 
 const std::vector<std::string> plainSessions = {
     "new\nsd 2\ne2e4\nd2d4\n",
     "draw\nundo\nnew\ngo\n",
     "e2e4\nprotover 2\nfoo\nnew\ntime 500\ne2e4\n",
+    "uci\nisready\nposition startpos moves d2d4\ngo movetime 20\n",
+    "ping 1\n", // no new game: the allocation counters at the end are the process's
 };
 
 TEST(FuzzSession, SeedsGiveTheSameOutputWhateverRanBefore) {
+    // The seeds of both protocols, one after the other, the UCI ones after the line the uci
+    // target puts in front of them.
     std::vector<std::string> inputs;
-    for (const std::string& path : SeedInputs("xboard")) {
-        std::string bytes;
-        ASSERT_TRUE(ReadFileBytes(path, &bytes)) << path;
-        inputs.push_back(bytes);
+    for (const char* target : {"xboard", "uci"}) {
+        const std::vector<std::string> paths = SeedInputs(target);
+        ASSERT_GE(paths.size(), 10u) << target;
+        for (const std::string& path : paths) {
+            std::string bytes;
+            ASSERT_TRUE(ReadFileBytes(path, &bytes)) << path;
+            inputs.push_back(std::string(target) == "uci" ? "uci\n" + bytes : bytes);
+        }
     }
-    ASSERT_GE(inputs.size(), 10u);
     std::vector<SessionRun> first;
     for (const std::string& input : inputs) first.push_back(RunCaptured(input));
     // Second round in the opposite order: each seed now follows a different session.

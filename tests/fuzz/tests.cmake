@@ -7,7 +7,7 @@ add_library(zorvani_fuzz_session STATIC ${fuzz_dir}/session.cpp)
 target_include_directories(zorvani_fuzz_session PUBLIC ${fuzz_dir})
 target_link_libraries(zorvani_fuzz_session PUBLIC zorvani_core)
 
-set(fuzz_targets xboard random_tab)
+set(fuzz_targets xboard uci random_tab)
 add_custom_target(fuzz-targets)
 foreach(target ${fuzz_targets})
   string(REPLACE "_" "-" name ${target})
