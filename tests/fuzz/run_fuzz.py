@@ -22,6 +22,7 @@ import hashlib
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -201,6 +202,8 @@ def main():
     parser.add_argument("--timeout", type=int, default=25, help="seconds before an input hangs")
     parser.add_argument("--progress", type=int, default=0,
                         help="print the executions so far every so many seconds")
+    parser.add_argument("--executions", type=int, default=0,
+                        help="stop early once the instances have run this many inputs in all")
     options = parser.parse_args()
 
     names = [name for name in options.targets.split(",") if name]
@@ -224,23 +227,38 @@ def main():
     instances = [Instance(run, name, i) for name in names for i in range(counts[name])]
     for instance in instances:
         instance.start()
-    try:
-        last = start
-        while any(instance.is_alive() for instance in instances):
-            time.sleep(1)
-            if options.progress and time.monotonic() - last >= options.progress:
-                last = time.monotonic()
-                done = sum(instance.progress() for instance in instances)
-                found = sum(len(instance.findings) for instance in instances)
-                print("run_fuzz: %d s, %d executions, %d findings" % (last - start, done, found))
-                sys.stdout.flush()
-    except KeyboardInterrupt:
+    def stop_all():
+        # libFuzzer prints its statistics on SIGTERM too (the engine takes SIGINT for itself).
         run.stopping = True
         for instance in instances:
             if instance.process and instance.process.poll() is None:
                 instance.process.terminate()
         for instance in instances:
             instance.join()
+
+    # A run in the background ignores SIGINT; SIGTERM ends it the same way as ^C.
+    def interrupted(signum, frame):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGTERM, interrupted)
+    try:
+        last = start
+        while any(instance.is_alive() for instance in instances):
+            time.sleep(1)
+            now = time.monotonic()
+            due = options.progress and now - last >= options.progress
+            if not due and not (options.executions and int(now - start) % 10 == 0):
+                continue
+            done = sum(instance.progress() for instance in instances)
+            if due:
+                last = now
+                found = sum(len(instance.findings) for instance in instances)
+                print("run_fuzz: %d s, %d executions, %d findings" % (now - start, done, found))
+                sys.stdout.flush()
+            if options.executions and done >= options.executions:
+                print("run_fuzz: %d executions reached, stopping" % done)
+                stop_all()
+    except KeyboardInterrupt:
+        stop_all()
     elapsed = int(round(time.monotonic() - start))
 
     failures = [instance for instance in instances if instance.failure]
