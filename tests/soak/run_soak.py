@@ -379,7 +379,11 @@ class Player:
         return line
 
     def screen(self, line):
-        if ERROR_LINE.match(line):
+        # A UCI engine says everything else through "info string"; the referee only ever sends
+        # legal positions, so a complaint there is a fault too.
+        complaint = ERROR_LINE.match(line) or (self.protocol == "uci" and re.match(
+            r"^info string .*(illegal|error)", line, re.IGNORECASE))
+        if complaint:
             self.game.note_fault("error_line", self, "%s: %r" % (self.name, line))
         if self.protocol == "xboard" and (MATE_CLAIM.search(line) or DRAW_CLAIM.search(line)):
             self.claims.append((len(self.game.moves), line.strip()))
@@ -727,12 +731,13 @@ class Game:
             elif limits.per_move is not None:
                 allowed = limits.per_move
             else:
-                allowed = limits.depth_seconds
-            kind, move, elapsed = mover.turn(self.moves, clocks, limits, allowed + margin)
+                allowed = None   # a fixed depth has no clock, only the hang limit
+            wait = limits.depth_seconds if allowed is None else allowed + margin
+            kind, move, elapsed = mover.turn(self.moves, clocks, limits, wait)
             self.longest = max(self.longest, elapsed)
-            if self.closest is None or allowed - elapsed < self.closest[0]:
+            if allowed is not None and (self.closest is None or allowed - elapsed < self.closest[0]):
                 self.closest = (allowed - elapsed, elapsed, len(self.moves) + 1)
-            if elapsed > allowed:
+            if allowed is not None and elapsed > allowed:
                 self.note_fault("time", mover, "%s took %.3f s with %.3f s on its clock at ply %d"
                                 % (mover.name, elapsed, allowed, len(self.moves) + 1))
                 winner = "0-1" if colour == "white" else "1-0"
@@ -979,13 +984,16 @@ def summarize(games, config, elapsed):
         "  endings: %s" % ", ".join("%s %d" % kv for kv in sorted(reasons.items())),
         "  draw offers passed on: %d" % sum(g.draw_offers for g in games),
     ]
-    tight = [g for g in games if g.closest and config.limits.depth is None]
-    if tight:
-        game = min(tight, key=lambda g: g.closest[0])
-        left, taken, ply = game.closest
-        lines.append("  tightest move: %.3f s left after taking %.3f s (game %d, ply %d); "
-                     "longest move %.3f s" % (left, taken, game.index + 1, ply,
-                                              max(g.longest for g in tight)))
+    if games:
+        longest = max(games, key=lambda g: g.longest)
+        text = "  longest move %.3f s (game %d)" % (longest.longest, longest.index + 1)
+        tight = [g for g in games if g.closest]
+        if tight:
+            game = min(tight, key=lambda g: g.closest[0])
+            left, taken, ply = game.closest
+            text += "; tightest: %.3f s left after a move of %.3f s (game %d, ply %d)" % (
+                left, taken, game.index + 1, ply)
+        lines.append(text)
     if counts["oracle"]:
         lines.append("  oracle errors: %d" % counts["oracle"])
     return "\n".join(lines)
