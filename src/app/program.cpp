@@ -6,10 +6,12 @@
 
 #include "xboard/command_loop.h"
 #include "board/board.h"
+#include "platform/input.h"
 #include "search/driver.h"
 #include "search/report.h"
 #include "tables/lines.h"
 #include "tables/transposition.h"
+#include "uci/uci_loop.h"
 #include "xboard/thinking_output.h"
 
 void OnInterrupt(int signalNumber) {
@@ -75,6 +77,21 @@ int RunProgram(int count, char** arguments) {
     PrintBanner();
     showProgress = 1;
     PrintNotice();
+    // The first line picks the protocol. "uci" is no xboard command, so a process that starts
+    // with it speaks UCI to its end; any other line goes back to the input, and the xboard loop
+    // reads it as its first line, exactly as if nothing had looked at it.
+    // Empty lines before it change nothing in either protocol.
+    char firstLine[MaxInputLine + 1];
+    bool read = ReadInputLine(firstLine);
+    while (read && firstLine[0] == '\n') read = ReadInputLine(firstLine);
+    if (read) {
+        if (IsUciCommand(firstLine)) {
+            UciLoop(memoryCommandEnabled == 0);
+            PrintAllocationCounts();
+            return 0;
+        }
+        KeepInputLine(firstLine);
+    }
     CommandLoop();
     PrintAllocationCounts();
     return 0;

@@ -1,5 +1,6 @@
 // app/program.h — the program's one life: streams and signal prepared for a GUI, the -hash
-// options, the banner and notice, the command loop, the allocation counters at the end.
+// options, the banner and notice, the front end that the first line picks (UCI or xboard), the
+// allocation counters at the end.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,5 @@ void PrintBanner();
 // The notice for a human who starts the engine by hand, ending with the first prompt.
 void PrintNotice();
 
-// Start-up, the command loop and the allocation counters; returns the exit status.
+// Start-up, the front end's loop and the allocation counters; returns the exit status.
 int RunProgram(int count, char** arguments);

@@ -1,6 +1,6 @@
 // board/board.h — the one position of the program and the vocabulary every subsystem speaks:
 // colours, squares, piece codes, piece lists, the per-ply history, the pin and check record,
-// moves and move lists. Only set-up (ClearBoard, AddPiece, LoadFen) and MakeMove/UnmakeMove
+// moves and move lists. Only set-up (ClearBoard, AddPiece, SetUpPosition) and MakeMove/UnmakeMove
 // write the position; the generators write only the pin and check record.
 #pragma once
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 HashKey pawnHashTable[2][SquareSlots];
@@ -194,22 +195,54 @@ void WriteKeyFile() {
     if (!written || rename(tempName, "random.tab") != 0) unlink(tempName);
 }
 
+// Opens random.tab for reading. A FIFO (or a symlink to one) would make a plain open wait for a
+// writer that never comes, so the open does not block; whatever it finds must then be a regular
+// file to be read. -1 when the name cannot be opened at all.
+int OpenKeyFile(bool* regular) {
+    *regular = false;
+    const int fd = open("random.tab", O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat status;
+    *regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    return fd;
+}
+
+// Whether random.tab names something other than a regular file (a FIFO, a device, a directory,
+// a socket), directly or through a symlink. Such a thing is not ours to replace.
+bool KeyFileNameTaken() {
+    struct stat status;
+    return stat("random.tab", &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 } // namespace
 
 void InitHashKeys() {
-    FILE* file = fopen("random.tab", "rb");
-    if (file != nullptr) {
+    bool regular = false;
+    const int fd = OpenKeyFile(&regular);
+    if (fd >= 0) {
         ConsoleWrite("\nReading random values from 'random.tab'\n");
-        const bool complete = ReadKeyFile(file);
-        fclose(file);
+        // Anything but a regular file delivers nothing, like an empty file: the self-check
+        // reports the keys as they stand.
+        bool complete = false;
+        FILE* file = regular ? fdopen(fd, "rb") : nullptr;
+        if (file != nullptr) {
+            complete = ReadKeyFile(file);
+            fclose(file);
+        } else {
+            close(fd);
+        }
         // The self-check names every faulty key. Zero or repeated keys would make unrelated
         // positions look alike to the repetition test and the transposition table, so a file
         // that is cut short, too long or faulty is never played with: fresh keys replace it.
         const uint32_t faults = CheckHashKeys();
         if (complete && faults == 0) return;
+        GenerateKeys();
+        if (regular) WriteKeyFile();
+        return;
     }
     GenerateKeys();
-    WriteKeyFile();
+    // A name that cannot be opened is replaced when it is missing or an unreadable file.
+    if (!KeyFileNameTaken()) WriteKeyFile();
 }
 
 HashKey ComputePositionKey() {

@@ -39,7 +39,10 @@ HashKey* GetHashTable(PieceCode piece, Colour colour);
 // sixteen blocks (14,800 bytes), or whose keys fail the self-check (its lines are printed), is
 // not played with: fresh keys replace it, so the keys are sound on return. The file is written
 // to a temporary name and renamed over random.tab, so no reader ever sees a partial file; a
-// directory that cannot be written keeps the keys to this process, silently.
+// directory that cannot be written keeps the keys to this process, silently. Only a regular file
+// is read or replaced: the open never blocks, and anything else under the name (a FIFO, a
+// device, a directory, through a symlink or not) counts as a file that delivered nothing, with
+// the same messages, and stays as it is.
 void InitHashKeys();
 // Tests all 781 keys; prints one line per key that is zero or not unique. Returns the number of
 // lines printed.

@@ -1,5 +1,6 @@
 // position/setup.h — placing pieces: AddPiece (with the once-per-process endgame switch), the start
-// position, and a FEN loader for tools and tests (the protocol itself has no set-up command).
+// position, and setting up a described position (checked first) for the FEN loader and the
+// front ends' position set-up.
 #pragma once
 
 #include <string>
@@ -18,17 +19,35 @@ void ClearBoard();
 void AddPiece(PieceCode piece, Square square);
 void SetStartPosition();
 
-// Sets up a position from FEN (piece placement, side, castling, en passant; the move counters
-// are accepted and ignored) with the engine's own set-up operations. The engine must have been
-// initialised (InitEngine) first. Returns false with a message in *error (when error is not
-// null) for a bad FEN, leaving the previous position in place and printing nothing.
-// Refused: bad syntax, not exactly one king a side, more than 16 pieces a side, a pawn on rank 1
-// or 8, the side not to move in check, the side to move in check by more than two pieces, an
-// en-passant square that no two-step push just passed over. A castling right whose king or rook
-// is not at home is dropped. The castling and en-passant fields may be left out.
+// What a set-up names: the pieces, the side to move, the castling rights asked for and the
+// en-passant square. Everything else (counters, history, keys) starts afresh.
+struct PositionDescription {
+    PieceCode cells[BoardCells];  // OffBoard border, Empty or a piece on the 64 squares
+    Colour side;
+    uint8_t rights;  // asked for; a right whose king or rook is not at home is dropped
+    Square ep;       // NoEpSquare, or the square a two-step push just passed over
+};
+
+// A description with the border in place and the 64 squares empty, White to move, no rights.
+void ClearDescription(PositionDescription& description);
+
+// Checks that the engine can play the described position and, if so, sets it up with the
+// engine's own set-up operations. The engine must have been initialised (InitEngine) first.
+// Refused, with a message in *error (when error is not null), the previous position left in
+// place and nothing printed: not exactly one king a side, more than 16 pieces a side, a pawn on
+// rank 1 or 8, an en-passant square not on the side's sixth rank or behind no two-step push, the
+// side not to move in check, the side to move in check by more than two pieces.
 // Pieces enter the lists rank 8 to rank 1, a to h within a rank; that order is the generators'
 // move order for the position. The position stands at gamePly 0 with keyHistory[0] as
 // ComputePositionKey gives it; placementSum is left to the next BuildEvalTables, as after the
 // start position. Output: the board clear's empty line only (AddPiece's endgame switch could
 // speak once engineMoveCount exceeds 30).
+bool SetUpPosition(const PositionDescription& description, std::string* error);
+
+// Sets up a position from FEN (piece placement, side, castling, en passant; the move counters
+// are accepted and ignored) through SetUpPosition. Returns false with a message in *error
+// (when error is not null) for a bad FEN, leaving the previous position in place and printing
+// nothing. Refused besides what SetUpPosition refuses: bad syntax (placement, side, castling
+// letters, en-passant square, move counters, more than six fields). The castling and en-passant
+// fields may be left out; the syntax of every field is checked before the position itself.
 bool LoadFen(const std::string& fen, std::string* error);

@@ -217,6 +217,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
     // 1. Every position entered counts once, whatever path leaves this node.
     const uint32_t nodesAtEntry = nodes;
     const int16_t alphaAtEntry = alpha;
+    if (--pollCountdown == 0) PollSearch();
 
     // 2. Draw test. The line is left as it is: the next iteration may still use it.
     if (IsDrawByRule()) {
@@ -398,6 +399,11 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
     for (int last = count - 1; last >= 0; --last) {
         if (last > 0) SiftBest(list, 0, static_cast<uint8_t>(last));
         const Move candidate = list[0];
+        // The next pick is one of these three: ask for their table slots while this move is
+        // searched.
+        if (last >= 1) PrefetchTableEntry(Key0AfterMove(list[last]));
+        if (last >= 2) PrefetchTableEntry(Key0AfterMove(list[1]));
+        if (last >= 3) PrefetchTableEntry(Key0AfterMove(list[2]));
         const bool searched = (haveRefutation && SameMove(candidate, refutationMove)) ||
                               (haveTableMove && SameMove(candidate, tableMove));
         if (!searched) {

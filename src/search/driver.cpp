@@ -29,6 +29,9 @@ uint8_t rootMoveCount = 0;
 PathMove* rootLines[MoveListCapacity] = {};
 int32_t displayDepth = 0;
 double searchStartTime = 0.0;
+int32_t searchIteration = 0;
+int32_t searchRootMove = 0;
+uint32_t pollCountdown = 0;
 
 namespace {
 
@@ -44,6 +47,15 @@ int16_t Negate(int16_t score) {
 
 // Milliseconds of the last iteration this search reported; negative before the first.
 int64_t lastIterationMs = -1;
+
+// Full-width nodes between two poll points. At about 1.5 million full-width nodes a second a
+// poll comes every 0.7 ms, quick enough for "?" and for a hard limit of a few milliseconds, and
+// its clock reading and input check cost well under a thousandth of the search's time.
+constexpr uint32_t PollInterval = 1024;
+
+// The stop came from a poll point, in the middle of an iteration, rather than from a mate that
+// ends the search or a move-now request before it.
+bool interrupted = false;
 
 void ShowThinking(ThinkingKind kind, int16_t score, const PathMove* line, int32_t depth) {
     Report().Thinking(
@@ -73,7 +85,6 @@ void SetStartPly() {
 // The root position has no legal move: the game is over, by mate or stalemate.
 void ReportNoMove(Move* move) {
     Report().NoMove(IsAttacked(kingSquare[sideToMove], static_cast<Colour>(!sideToMove)));
-    moveNowRequested = 1;
     engineSide = Black;
     *move = Move{};
 }
@@ -139,6 +150,7 @@ void MoveToFront(int i) {
 void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
     const int8_t childDepth = static_cast<int8_t>(iterationDepth - 1);
     for (int i = 0; i < rootMoveCount; ++i) {
+        searchRootMove = i;
         if (showProgress) Report().RootMoveStarted(rootLines[i]->text, i + 1, rootMoveCount);
         MakeSearchMove(rootMoves[i]);
         if (i == 0) {
@@ -157,13 +169,20 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
             } else if (value >= beta) {
                 ShowFirstMoveLine(FailHighLine, value, rootLines[0], iterationDepth);
                 *score = Negate(AlphaBeta(childDepth, -ScoreInfinity, Negate(value), line));
+                // Stopped in the re-search: the bound is what is known.
+                if (stopFlag) *score = value;
             } else if (value <= alpha) {
                 ShowFirstMoveLine(FailLowLine, value, rootLines[0], iterationDepth);
                 *score = Negate(AlphaBeta(childDepth, Negate(value), ScoreInfinity, line));
+                if (stopFlag) *score = value;
             } else {
                 *score = value;
             }
-            ShowFirstMoveLine(ResultLine, *score, rootLines[0], iterationDepth);
+            // A line stopped half-way is no result of this iteration; a stop before the first
+            // iteration's first move has finished still shows its line, as it always has.
+            if (!(interrupted && iterationDepth > 1)) {
+                ShowFirstMoveLine(ResultLine, *score, rootLines[0], iterationDepth);
+            }
         } else {
             const int16_t best = *score;
             PathMove** line = &rootLines[i]->next;
@@ -172,8 +191,11 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
             if (value > best && !stopFlag) {
                 ShowLaterMoveLine(FailHighLine, value, rootLines[i], iterationDepth);
                 *score = Negate(AlphaBeta(childDepth, -ScoreInfinity, Negate(value), line));
+                // The move beat the best one even if its re-search was stopped: it is played,
+                // with its bound as the score.
+                if (stopFlag) *score = value;
                 MoveToFront(i);
-                ShowLaterMoveLine(ResultLine, *score, rootLines[0], iterationDepth);
+                if (!stopFlag) ShowLaterMoveLine(ResultLine, *score, rootLines[0], iterationDepth);
             }
         }
         UnmakeMove();
@@ -189,6 +211,15 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
 
 } // namespace
 
+void PollSearch() {
+    pollCountdown = PollInterval;
+    if (stopFlag) return;
+    if (HardLimitReached() || Report().PollInput()) {
+        stopFlag = 1;
+        interrupted = true;
+    }
+}
+
 void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     // 1. Deadline.
     StartDeadline();
@@ -197,6 +228,10 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     timesGenerated = 0;
     stopFlag = moveNowRequested ? 1 : 0;
     moveNowRequested = 0;
+    interrupted = false;
+    pollCountdown = PollInterval;
+    searchIteration = 0;
+    searchRootMove = 0;
     // 3. Zero point of the thinking output.
     StartThinkingClock();
     lastIterationMs = -1;
@@ -257,6 +292,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
             stopFlag = 1;
             break;
         }
+        searchIteration = iterationDepth;
         SearchRootMoves(iterationDepth, score);
         lastIterationMs = ThinkingMilliseconds();
         Report().IterationFinished(lastIterationMs);
@@ -291,7 +327,8 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     statistics.quiesNodes = quiesNodes;
     statistics.lastIterationMs = lastIterationMs;
     if (tableSettings.transpo) {
-        StoreTable(iterationDepth - 1, BoundExact, *score, *move, nodes);
+        // An iteration stopped half-way has no exact value at its depth.
+        if (!interrupted) StoreTable(iterationDepth - 1, BoundExact, *score, *move, nodes);
         statistics.tableInUse = true;
         statistics.filledEntries = CountFilledEntries();
         statistics.tableBits = tableSettings.nrTtBits;

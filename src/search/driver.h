@@ -13,12 +13,23 @@ extern uint8_t showProgress;     // root-move progress text, on after the banner
                                  // while the interface has not sent "xboard"
 extern uint8_t moveNowRequested; // stops the next search after its first root move; that
                                  // search clears it
+// A search also stops inside an iteration when its hard limit (search/time_control.h) is reached
+// or when the front end's PollInput (search/report.h) asks for it; it then returns the best move
+// found so far.
 
 extern Move* rootMoves;
 extern uint8_t rootMoveCount;
 extern PathMove* rootLines[MoveListCapacity];
 extern int32_t displayDepth;
 extern double searchStartTime; // seconds on the monotonic clock, millisecond resolution
+// Where the current search stands, for a status report while it runs: the iteration (0 before
+// the first) and the root move being searched in it (from 0, an index into rootMoves).
+extern int32_t searchIteration;
+extern int32_t searchRootMove;
+// Where the current search stands, for a status report while it runs: the iteration (0 before
+// the first) and the root move being searched in it (from 0, an index into rootMoves).
+extern int32_t searchIteration;
+extern int32_t searchRootMove;
 
 // Searches the current position for the side to move. On return *move holds the move to play, or
 // from = 0 when there is none; *score is written by the iterations only.

@@ -17,6 +17,13 @@ extern uint32_t leafNodes;
 extern uint32_t quiesNodes;
 extern uint32_t illegalTableMoves;
 
+// Full-width nodes left before the next poll point; AlphaBeta counts it down and calls PollSearch
+// at zero. A separate count, so polling never changes the node counts.
+extern uint32_t pollCountdown;
+// The poll point: checks the hard limit and lets the front end read its input; either may stop
+// the search (stopFlag), which then ends inside its iteration with the best move found so far.
+void PollSearch();
+
 // Full-width search of the position reached by the move just made, to `depth` plies, window
 // (alpha, beta), fail-soft; keeps the node's principal variation in *line. Returns -16000 when
 // the stop flag ends it (the caller discards that value).

@@ -1,8 +1,11 @@
 // search/time_control.h — the time budget of the next search and the deadline of the current
-// one. The clock is monotonic milliseconds, so elapsed time is a plain difference.
+// one: the soft budget, after which no iteration starts, and the hard limit, at which a search
+// stops inside its iteration. The clock is monotonic milliseconds, so elapsed time is a plain
+// difference.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 extern int32_t timeBudget; // milliseconds the next search may use before it starts no iteration
 // The start and the deadline of the current search in 32 bits, wrapping. Informational only: the
@@ -18,16 +21,38 @@ int32_t BudgetFromClock(int64_t centiseconds);
 int32_t BudgetFromSeconds(int64_t seconds);
 constexpr int32_t DepthOnlyBudget = 33554432; // "sd": in effect no time limit
 
+// The hard limit of the next search in milliseconds since its start; NoHardLimit never stops it.
+constexpr int64_t NoHardLimit = std::numeric_limits<int64_t>::max();
+extern int64_t hardLimitMs;
+// The engine's own remaining clock in milliseconds as the last clock budget was set from it.
+extern int64_t remainingClockMs;
+
+// The hard limit for a clock budget: a few budgets, but never more than a fixed share of the
+// remaining clock, and never below the budget itself.
+int64_t HardLimitForClock(int32_t budgetMs, int64_t remainingMs);
+
+// The three ways a front end sets up the time of the next searches; each sets timeBudget and
+// hardLimitMs. By a clock: the budget (BudgetFromClock for "time") and the remaining clock in
+// milliseconds give the hard limit. By a fixed time per move ("st"): the budget is also the hard
+// limit. By depth only ("sd"): no hard limit, and DepthOnlyBudget unless the caller gives another
+// soft budget.
+void UseClockBudget(int32_t budgetMs, int64_t remainingMs);
+void UseMoveTime(int32_t budgetMs);
+void UseNoTimeLimit(int32_t budgetMs = DepthOnlyBudget);
+
 // Monotonic wall clock in milliseconds; tests may replace the source (nullptr restores the real
 // clock).
 int64_t ReadMilliseconds();
 void SetClockSource(int64_t (*source)());
 
-// Start of a search: remembers the clock for the deadline test.
+// Start of a search: remembers the clock for the deadline tests, and the hard limit that holds
+// for this search (a later "time" command changes only the next one).
 void StartDeadline();
 // True when the milliseconds elapsed since StartDeadline have reached timeBudget (a budget of 0
 // or less is reached at once). Tested before each iteration only.
 bool DeadlineReached();
+// True when the search has reached its hard limit; without one the clock is not even read.
+bool HardLimitReached();
 
 // The zero point of the thinking output (sets searchStartTime, declared in driver.h), and the
 // milliseconds elapsed since then, each from one clock reading.

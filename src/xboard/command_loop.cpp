@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "xboard/edit.h"
 #include "xboard/engine_turn.h"
 #include "platform/version.h"
 #include "xboard/takeback.h"
@@ -37,6 +38,11 @@ namespace {
 // again would print the same report for ever. The turn waits until a command changes what it
 // would find: a new game, a move, a takeback, a colour or a limit.
 uint32_t engineTurnHeld = 0;
+
+// xboard names the side to move of a position it sets up by sending "black" (or "white") just
+// before "edit"; the side that the line before and the line in hand named, -1 for none.
+int sideNamedBefore = -1;
+int sideNamedNow = -1;
 
 // The search never goes deeper than 30 plies; a larger "sd" just means "as deep as it goes".
 constexpr int64_t DeepestDepthLimit = 127;
@@ -84,6 +90,14 @@ void ReportBadArgument() {
     printf("Error (bad argument): %s\n", line);
 }
 
+// The remaining clock of "time" in milliseconds, kept within a range the hard limit can work in.
+int64_t ClockMilliseconds(int64_t centiseconds) {
+    constexpr int64_t Limit = int64_t{1} << 40;
+    if (centiseconds > Limit) centiseconds = Limit;
+    if (centiseconds < -Limit) centiseconds = -Limit;
+    return 10 * centiseconds;
+}
+
 void ReportNoGame() { printf("Error (no game in progress): %s\n", commandWord); }
 
 // ---- The commands; each gets the text that follows its word on the line. ----
@@ -108,7 +122,7 @@ void DepthCommand(const char* rest) {
         ReportBadArgument();
         return;
     }
-    timeBudget = DepthOnlyBudget;
+    UseNoTimeLimit();
     depthLimit = static_cast<int8_t>(depth > DeepestDepthLimit ? DeepestDepthLimit : depth);
     printf("\ndepth set to %lld\n", static_cast<long long>(depth));
 }
@@ -171,9 +185,24 @@ void NewCommand(const char*) {
     if (icsMode) fputs("tellics say Thanks for playing me!\n", stdout);
 }
 
-void WhiteCommand(const char*) { engineSide = Black; }
+void WhiteCommand(const char*) {
+    engineSide = Black;
+    sideNamedNow = White;
+}
 
-void BlackCommand(const char*) { engineSide = White; }
+void BlackCommand(const char*) {
+    engineSide = White;
+    sideNamedNow = Black;
+}
+
+// "edit" keeps the side to move, unless the line before named one.
+void EditCommand(const char*) {
+    if (!gameStarted) {
+        ReportNoGame();
+        return;
+    }
+    BeginEdit(sideNamedBefore >= 0 ? static_cast<Colour>(sideNamedBefore) : sideToMove);
+}
 
 void ForceCommand(const char*) {
     engineSide = Black;
@@ -194,7 +223,7 @@ void SecondsCommand(const char* rest) {
         ReportBadArgument();
         return;
     }
-    timeBudget = BudgetFromSeconds(seconds);
+    UseMoveTime(BudgetFromSeconds(seconds));
     depthLimit = TimedDepthLimit;
 }
 
@@ -227,7 +256,7 @@ void TimeCommand(const char* rest) {
         ReportBadArgument();
         return;
     }
-    timeBudget = BudgetFromClock(centiseconds);
+    UseClockBudget(BudgetFromClock(centiseconds), ClockMilliseconds(centiseconds));
     depthLimit = TimedDepthLimit;
 }
 
@@ -266,6 +295,7 @@ const Command commands[] = {
     {"force", ForceCommand, true},
     {"draw", DrawCommand, false},
     {"result", ResultCommand, true},
+    {"edit", EditCommand, false},
     {"st", SecondsCommand, true},
     {"undo", UndoCommand, true},
     {"remove", RemoveCommand, true},
@@ -277,8 +307,8 @@ const Command commands[] = {
     {"accepted", NoCommand, false},
     {"computer", NoCommand, false},
     {"random", NoCommand, false},
-    // "?" asks a thinking engine to move now. Input is read only between searches, so it always
-    // arrives after the move it asked for, and the protocol says to ignore it then.
+    // "?" asks a thinking engine to move now; the search's poll acts on it. Between searches
+    // the protocol says to ignore it.
     {"?", NoCommand, false},
     {"otim", NoCommand, false},
     {"post", PostCommand, false},
@@ -287,6 +317,15 @@ const Command commands[] = {
 };
 
 } // namespace
+
+void PositionReplaced() {
+    // A set-up position is the start of a fresh game record: its turn, its resignation count,
+    // its draw offer, its score and any move-now request owe nothing to the position it replaced.
+    engineTurnHeld = 0;
+    ResetEngineTurn();
+    lastScore = 0;
+    moveNowRequested = 0;
+}
 
 int32_t MemoryTableWidth(int64_t megabytes, int32_t current) {
     switch (megabytes) {
@@ -315,6 +354,14 @@ void HandleInputLine() {
     // The word is cleared first by construction: a line of blanks gives the empty word, never
     // the word of the line before.
     const char* rest = ReadWord(inputLine, commandWord);
+    sideNamedBefore = sideNamedNow;
+    sideNamedNow = -1;
+
+    // Inside an edit block every line but "quit" is an edit command.
+    if (InEditMode() && strcmp(commandWord, "quit") != 0) {
+        if (EditLine(commandWord) == EditResult::PositionSetUp) PositionReplaced();
+        return;
+    }
 
     for (const Command& command : commands) {
         if (strcmp(commandWord, command.word) != 0) continue;
@@ -341,7 +388,8 @@ void HandleInputLine() {
 }
 
 bool EngineTurnDue() {
-    return gameStarted && !forceMode && !engineTurnHeld && engineSide == sideToMove;
+    return gameStarted && !forceMode && !engineTurnHeld && !InEditMode() &&
+           engineSide == sideToMove;
 }
 
 void CommandLoop() {

@@ -25,7 +25,13 @@ void CommandLoop();
 // opponent's move or the unknown-command report.
 void HandleInputLine();
 
-// Whether the loop runs the engine's turn before it reads the next line.
+// Run when a set-up has replaced the whole position (an edit block closed on a playable
+// position): the engine's turn is due again and nothing of the old game's scoring carries over.
+// Whatever else must follow a new position (an analysis restarting on it) belongs here.
+void PositionReplaced();
+
+// Whether the loop runs the engine's turn before it reads the next line (never inside an edit
+// block).
 bool EngineTurnDue();
 
 // Table width that "memory" asks for with the given number of megabytes; `current` is kept for

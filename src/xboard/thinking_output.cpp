@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "eval/score.h"
+#include "xboard/search_input.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ class XboardSearchReport final : public SearchReport {
         if (statistics.tableInUse) PrintTableStatistics(statistics);
         PrintGenerationStatistics(statistics);
     }
+    bool PollInput() override { return PollXboardInput(); }
 };
 
 XboardSearchReport xboardSearchReport;

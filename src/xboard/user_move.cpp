@@ -54,6 +54,18 @@ bool TextMatches(const char* text, const char* word) {
     return true;
 }
 
+bool IsSquare(const char* text) {
+    return text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8';
+}
+
+// Whether the normalised word names a whole move: a from-square and a to-square ("e2-e4", with
+// anything after them), or a castling word. A shorter word would play the first move that begins
+// with it, so a stray letter such as "c" must not count as a move.
+bool NamesTwoSquares(const char* word) {
+    if (strcmp(word, "0-0") == 0 || strcmp(word, "0-0-0") == 0) return true;
+    return strlen(word) >= 5 && IsSquare(word) && word[2] == '-' && IsSquare(word + 3);
+}
+
 // Index of the move that the word names, or -1. A promotion word without a letter (e7-e8)
 // names the queen promotion, whatever the generation order around it.
 int FindMatchingMove(const Move* list, uint8_t count, const char* word) {
@@ -95,6 +107,12 @@ void PlayUserMove(char* word) {
     if (normalise) InsertHyphen(ordinary);
     const char* castling = nullptr;
     if (normalise && engineSide == sideToMove) castling = CastlingWord(word);
+
+    if (!NamesTwoSquares(ordinary)) {
+        strcpy(word, ordinary);
+        printf("ERROR: illegal move '%s'\n", word);
+        return;
+    }
 
     Move* list = nullptr;
     uint8_t count = 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Plays every input of the fuzz corpus through the engine, as a test: each must end normally
 (exit status 0, nothing on standard error, which is where a sanitizer reports) with the
-allocation counters at 0, or with the "quit" text. Crash inputs that the fuzzer found are kept
+allocation counters at 0 (in a UCI session as info strings after "debug on"), or with the
+"quit" text. Crash inputs that the fuzzer found are kept
 in the corpus once fixed, so this replays them on every build, the sanitizer build included.
 
 Usage: replay_corpus.py --binary build/zorvani [CORPUS_DIR]
@@ -16,7 +17,9 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "..", "transcripts", "fixtures", "fixed-random.tab")
-ENDINGS = (b"Allocated move lists: 0\nAllocated path moves: 0\n", b"\nzorvani terminating!\n")
+# A UCI session shows the counters only in debug mode, as info strings.
+ENDINGS = (b"Allocated move lists: 0\nAllocated path moves: 0\n", b"\nzorvani terminating!\n",
+           b"info string Allocated move lists: 0\ninfo string Allocated path moves: 0\n")
 
 
 def main():

@@ -10,6 +10,7 @@ wrong place or a missing line all show.
 
 import os
 import shutil
+import socket
 import stat
 import struct
 import subprocess
@@ -126,8 +127,9 @@ class FilesAndEnvironment(unittest.TestCase):
         with open(self.directory.file("random.tab"), "wb") as f:
             f.write(data)
 
-    def run_session(self, user=None):
-        status, output, errors = run_engine(SESSION, self.directory.path, user=user)
+    def run_session(self, user=None, timeout=120):
+        status, output, errors = run_engine(SESSION, self.directory.path, user=user,
+                                            timeout=timeout)
         self.assertEqual(status, 0, output[-2000:])
         self.assertEqual(errors, "")
         self.assertTrue(output.endswith(COUNTERS), output[-500:])
@@ -210,6 +212,56 @@ class FilesAndEnvironment(unittest.TestCase):
         self.assertEqual(second, READING_MESSAGE + "\n")
         self.assertEqual(key_file_state(self.directory.file("random.tab")), "directory")
         self.assertEqual(os.listdir(self.directory.path), ["random.tab"], "no temporary left")
+
+    def test_special_files_in_place_of_the_file(self):
+        """A FIFO, a device, a socket, directly or through a symlink: none is read (an open that
+        waited for a FIFO's writer would hang the engine for good) and none is replaced. What
+        opens counts as a file that delivered nothing; what does not open, as a missing file."""
+        elsewhere = os.path.join(self.directory.path, "elsewhere")
+        os.mkdir(elsewhere)
+        empty_file = READING_MESSAGE + "".join(expected_check_lines(b"")) + "\n"
+
+        def fifo(path):
+            os.mkfifo(path)
+
+        def socket_file(path):
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            server.bind(path)
+            self.addCleanup(server.close)
+
+        def through_symlink(make):
+            def build(path):
+                target = os.path.join(elsewhere, "target")
+                make(target)
+                os.symlink(target, path)
+            return build
+
+        cases = [
+            ("fifo", fifo, stat.S_ISFIFO, empty_file),
+            ("symlink to a fifo", through_symlink(fifo), stat.S_ISFIFO, empty_file),
+            ("symlink to a device", lambda path: os.symlink("/dev/null", path), stat.S_ISCHR,
+             empty_file),
+            ("socket", socket_file, stat.S_ISSOCK, "\n"),
+        ]
+        for name, make, kind, expected_first in cases:
+            with self.subTest(name):
+                for entry in os.listdir(elsewhere):
+                    os.unlink(os.path.join(elsewhere, entry))
+                key_file = self.directory.file("random.tab")
+                if os.path.lexists(key_file):
+                    os.unlink(key_file)
+                make(key_file)
+                was_symlink = os.path.islink(key_file)
+                # A blocking open hangs: the timeout turns that into a failure.
+                first, second = self.run_session(timeout=20)
+                self.assertEqual(first, expected_first)
+                # The second game finds the same thing and keeps the first game's fresh keys.
+                self.assertEqual(second, expected_first if expected_first == "\n"
+                                 else READING_MESSAGE + "\n")
+                self.assertTrue(kind(os.stat(key_file).st_mode), "random.tab must stay as it was")
+                self.assertEqual(os.path.islink(key_file), was_symlink)
+                self.assertEqual(sorted(os.listdir(self.directory.path)),
+                                 ["elsewhere", "random.tab"], "no temporary left")
 
     # ---- Permissions ----
 

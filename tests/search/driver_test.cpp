@@ -164,7 +164,7 @@ TEST_P(NoMoveReport, ReportsAndReturnsNoMove) {
                               GetParam().report);
     EXPECT_EQ(run.move.from, 0);
     EXPECT_EQ(run.score, 321);
-    EXPECT_EQ(moveNowRequested, 1);
+    EXPECT_EQ(moveNowRequested, 0);
     EXPECT_EQ(engineSide, Black);
 }
 
@@ -192,15 +192,13 @@ TEST_F(Driver, MoveNowSearchesOnlyTheFirstRootMoveAndIsUsedUp) {
     EXPECT_EQ(CountOf(next.output, iterationMark), 3) << next.output;
 }
 
-TEST_F(Driver, NoMoveReportStopsOnlyTheNextSearch) {
+// After a mate or stalemate report (and a takeback) the next search is a whole one: the report
+// leaves no move-now request behind.
+TEST_F(Driver, SearchAfterANoMoveReportIsWhole) {
     SetUpSearch("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
     RunSearch(4);
-    ASSERT_EQ(moveNowRequested, 1);
-    LoadKeepingFlags(startFen);
-    const SearchRun stopped = RunSearch(4);
-    EXPECT_EQ(CountOf(stopped.output, iterationMark), 1);
-    EXPECT_EQ(stopped.score, 0);
     EXPECT_EQ(moveNowRequested, 0);
+    LoadKeepingFlags(startFen);
     const SearchRun normal = RunSearch(4);
     EXPECT_EQ(CountOf(normal.output, iterationMark), 4) << normal.output;
 }

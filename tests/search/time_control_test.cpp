@@ -53,6 +53,49 @@ TEST(BudgetFromSeconds, ThousandMillisecondsPerSecondSaturated) {
     EXPECT_EQ(BudgetFromSeconds(std::numeric_limits<int64_t>::min()), Min32);
 }
 
+struct HardLimitCase {
+    const char* name;
+    int32_t budget;
+    int64_t remaining;
+    int64_t limit;
+};
+
+const HardLimitCase hardLimitCases[] = {
+    {"FourBudgets", 1000, 60000, 4000},              // a sixtieth of the clock: 4 of 7.5 s
+    {"FourBudgetsOnAShortClock", 400, 40000, 1600},  // a hundredth: 1.6 of 5 s
+    {"AnEighthOfTheClock", 1000, 20000, 2500},       // a budget larger than the clock rule gives
+    {"NeverBelowTheBudget", 1000, 4000, 1000},
+    {"EmptyClock", 0, 0, 0},
+    {"NegativeClockKeepsTheBudget", -25, -2500, -25},
+    {"HugeClock", Max32, int64_t{1} << 43, int64_t{Max32} * 4},
+};
+
+class HardLimitForClockCase : public ::testing::TestWithParam<HardLimitCase> {};
+
+TEST_P(HardLimitForClockCase, FollowsTheRule) {
+    EXPECT_EQ(HardLimitForClock(GetParam().budget, GetParam().remaining), GetParam().limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Time, HardLimitForClockCase, ::testing::ValuesIn(hardLimitCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(TimeSettings, EachWayOfSettingTimeSetsBothLimits) {
+    UseClockBudget(BudgetFromClock(6000), 60000);
+    EXPECT_EQ(timeBudget, 1000);
+    EXPECT_EQ(hardLimitMs, 4000);
+    EXPECT_EQ(remainingClockMs, 60000);
+    UseMoveTime(BudgetFromSeconds(5));
+    EXPECT_EQ(timeBudget, 5000);
+    EXPECT_EQ(hardLimitMs, 5000);
+    UseNoTimeLimit();
+    EXPECT_EQ(timeBudget, DepthOnlyBudget);
+    EXPECT_EQ(hardLimitMs, NoHardLimit);
+    UseNoTimeLimit(Max32);
+    EXPECT_EQ(timeBudget, Max32);
+    EXPECT_EQ(hardLimitMs, NoHardLimit);
+    UseNoTimeLimit();
+}
+
 int64_t fakeNow = 0;
 int64_t FakeClock() {
     return fakeNow;

@@ -20,8 +20,9 @@ void SetUpSearch(const char* fen) {
     showProgress = 0;
     moveNowRequested = 0;
     stopFlag = 0;
-    timeBudget = DepthOnlyBudget;
+    UseNoTimeLimit();
     SetClockSource(nullptr);
+    StartDeadline(); // a search called below the driver has no hard limit either
     startPly = gamePly;
     engineSide = sideToMove;
 }

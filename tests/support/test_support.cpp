@@ -6,12 +6,22 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/input.h"
 #include "position/hash_keys.h"
 #include "position/init_engine.h"
 #include "position/setup.h"
 #include "search/ordering.h"
 #include "tables/lines.h"
+#include "support/memory_input.h"
 #include "xboard/thinking_output.h"
+
+namespace {
+
+// The searches of the unit tests poll their input; they find none instead of the test
+// process's own standard input.
+MemoryInput noInput;
+
+} // namespace
 
 void EnterTempDirectory() {
     static bool entered = false;
@@ -28,6 +38,7 @@ void SetUpEngine(const char* fen) {
     UseFixedKeySeed(20261222);
     // The tests read the search's reports as the xboard front end prints them.
     SetSearchReport(&XboardReport());
+    SetInputSource(&noInput);
     CaptureOutput([] { InitEngine(); });
     if (fen != nullptr) {
         std::string error;

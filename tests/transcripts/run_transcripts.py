@@ -18,13 +18,25 @@ starting with '#' are ignored.
     out-table-settings: 19    the 22 lines "new" prints about the transposition table, for a
                               table of 2^19 entries
 
+Input during a search needs timing; a case with any of these keywords sends its input line by
+line as the schedule says (and closes the input after its last line), instead of all at once:
+
+    in-after: 0.5 ?           waits 0.5 s after the line before was sent, then sends "?"
+    wait-for: move {*}        waits until the engine has printed a line that matches (wildcards
+                              as in out:), then goes on with the input (a case fails when the
+                              line never comes)
+    ends-within: 1            the engine must exit within 1 s after the last input line was sent
+
+In expected output, a line "out-skip" matches any number of whole lines, none included (for a
+search of which only the end matters).
+
 One blank after the colon is dropped; everything after it is literal, trailing blanks included.
 In and out texts understand the escapes \\r, \\t, \\0, \\xHH and \\\\, and {N*X} for X repeated
 N times (for over-long lines). In expected output {*} matches any run of
 characters other than a newline; keep it for fields that change from run to run (elapsed
 times, node rates).
 
-The order of in and out lines only serves the reader: the input is sent as a whole and the
+The order of in and out lines only serves the reader: untimed input is sent as a whole and the
 output compared as a whole.
 
 Usage: run_transcripts.py --binary build/zorvani [--case NAME] [--show] FILE...
@@ -39,6 +51,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE_RANDOM_TAB = os.path.join(HERE, "fixtures", "fixed-random.tab")
@@ -63,6 +77,7 @@ BANNER_LINES = [
 ]
 
 WILDCARD = "{*}"
+SKIP = "\0skip\0"  # an expected line standing for any number of lines
 
 
 def table_settings_lines(bits):
@@ -106,8 +121,13 @@ class Case:
         self.random_tab = "none"
         self.exit_status = 0
         self.timeout = 30.0
-        self.stdin = []  # byte strings
+        self.stdin = []  # texts
         self.stdout = []  # expected output lines (text with wildcards, no newline)
+        # Timed input: (kind, value, text) with kind "send" (value: seconds to wait first) or
+        # "wait" (value: the pattern of an output line); empty when the input goes at once.
+        self.schedule = []
+        self.timed = False
+        self.ends_within = None
 
 
 def decode_escapes(text, allow_repeat):
@@ -154,8 +174,8 @@ def parse_file(path):
         line = raw
         if line.strip() == "" or line.startswith("#"):
             continue
-        if line == "out-banner":
-            keyword, value = "out-banner", ""
+        if line in ("out-banner", "out-skip"):
+            keyword, value = line, ""
         else:
             m = re.match(r"([a-z.-]+):( ?)(.*)$", line, re.S)
             if not m:
@@ -180,8 +200,25 @@ def parse_file(path):
                 current.timeout = float(value)
             elif keyword == "in":
                 current.stdin.append(decode_escapes(value, True) + "\n")
+                current.schedule.append(("send", 0.0, current.stdin[-1]))
             elif keyword == "in-noeol":
                 current.stdin.append(decode_escapes(value, True))
+                current.schedule.append(("send", 0.0, current.stdin[-1]))
+            elif keyword == "in-after":
+                m = re.match(r"(\d+(?:\.\d*)?) (.*)$", value, re.S)
+                if not m:
+                    raise CaseError("in-after needs seconds, a blank and the line")
+                current.stdin.append(decode_escapes(m.group(2), True) + "\n")
+                current.schedule.append(("send", float(m.group(1)), current.stdin[-1]))
+                current.timed = True
+            elif keyword == "wait-for":
+                current.schedule.append(("wait", expected_line_pattern(decode_escapes(value, True)), value))
+                current.timed = True
+            elif keyword == "ends-within":
+                current.ends_within = float(value)
+                current.timed = True
+            elif keyword == "out-skip":
+                current.stdout.append(SKIP)
             elif keyword == "out":
                 current.stdout.append(decode_escapes(value, True))
             elif keyword == "out-banner":
@@ -196,9 +233,18 @@ def parse_file(path):
 
 
 def expected_pattern(lines):
-    text = "".join(line + "\n" for line in lines)
-    parts = [re.escape(part) for part in text.split(WILDCARD)]
-    return re.compile("[^\n]*".join(parts), re.S)
+    pieces = []
+    for line in lines:
+        if line == SKIP:
+            pieces.append("(?:[^\n]*\n)*?")
+        else:
+            pieces.append("[^\n]*".join(re.escape(part) for part in (line + "\n").split(WILDCARD)))
+    return re.compile("".join(pieces), re.S)
+
+
+def expected_line_pattern(line):
+    """One expected line (wildcards allowed) as a pattern over a single output line."""
+    return re.compile("[^\n]*".join(re.escape(part) for part in line.split(WILDCARD)))
 
 
 def aligned_expectation(expected, actual):
@@ -209,6 +255,9 @@ def aligned_expectation(expected, actual):
     position = 0
     for line in expected:
         window = range(position, min(position + 60, len(actual_lines)))
+        if line == SKIP:
+            shown.append("...")
+            continue
         if WILDCARD in line:
             pattern = expected_pattern([line])
             for k in window:
@@ -231,6 +280,89 @@ def show_line(text):
     return re.sub(r"[\x01-\x08\x0b-\x1f\x7f-\xff]", lambda m: "\\x%02x" % ord(m.group()), text)
 
 
+class TimedRun:
+    """The engine run on scheduled input: lines sent after pauses or once an output line has
+    appeared, the output collected as it comes."""
+
+    def __init__(self, case, binary, directory):
+        self.output = bytearray()
+        self.lock = threading.Condition()
+        self.process = subprocess.Popen([binary] + case.args, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=directory)
+        self.errors = bytearray()
+        self.readers = [threading.Thread(target=self.collect, args=(self.process.stdout, self.output)),
+                        threading.Thread(target=self.collect, args=(self.process.stderr, self.errors))]
+        for reader in self.readers:
+            reader.start()
+
+    def collect(self, stream, sink):
+        while True:
+            chunk = stream.read1(65536)
+            if not chunk:
+                break
+            with self.lock:
+                sink.extend(chunk)
+                self.lock.notify_all()
+        with self.lock:
+            self.lock.notify_all()
+
+    def wait_for_line(self, pattern, deadline):
+        with self.lock:
+            while True:
+                lines = self.output.decode("latin-1").split("\n")
+                if any(pattern.fullmatch(line) for line in lines[:-1]):
+                    return True
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or self.process.poll() is not None and not any(r.is_alive() for r in self.readers):
+                    return False
+                self.lock.wait(min(remaining, 0.05))
+
+    def send(self, text):
+        try:
+            self.process.stdin.write(text.encode("latin-1"))
+            self.process.stdin.flush()
+            return True
+        except (BrokenPipeError, ValueError):
+            return False
+
+
+def run_timed(case, binary, directory):
+    """Returns (status or None when hung, stdout, stderr, problems)."""
+    run = TimedRun(case, binary, directory)
+    deadline = time.monotonic() + case.timeout
+    problems = []
+    for kind, value, text in case.schedule:
+        if kind == "send":
+            if value > 0:
+                time.sleep(value)
+            if not run.send(text):
+                problems.append("the engine had ended before the input %r" % text)
+                break
+        elif not run.wait_for_line(value, deadline):
+            problems.append("no output line %r" % text)
+            break
+    last_sent = time.monotonic()
+    try:
+        run.process.stdin.close()
+    except BrokenPipeError:
+        pass
+    try:
+        status = run.process.wait(timeout=max(0.0, deadline - time.monotonic()))
+    except subprocess.TimeoutExpired:
+        run.process.kill()
+        run.process.wait()
+        status = None
+    ended = time.monotonic()
+    for reader in run.readers:
+        reader.join()
+    run.process.stdout.close()
+    run.process.stderr.close()
+    if status is not None and case.ends_within is not None and ended - last_sent > case.ends_within:
+        problems.append("ended %.2f s after the last input, expected within %g s"
+                        % (ended - last_sent, case.ends_within))
+    return status, bytes(run.output), bytes(run.errors), problems
+
+
 def run_case(case, binary, show):
     directory = tempfile.mkdtemp(prefix="zorvani-transcript-")
     try:
@@ -238,17 +370,23 @@ def run_case(case, binary, show):
             shutil.copyfile(FIXTURE_RANDOM_TAB, os.path.join(directory, "random.tab"))
         elif case.random_tab == "empty":
             open(os.path.join(directory, "random.tab"), "wb").close()
-        stdin = "".join(case.stdin).encode("latin-1")
-        try:
-            result = subprocess.run([binary] + case.args, input=stdin, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, cwd=directory, timeout=case.timeout)
-        except subprocess.TimeoutExpired:
-            return ["hung: no exit within %g s" % case.timeout]
+        problems = []
+        if case.timed:
+            status, stdout, stderr, problems = run_timed(case, binary, directory)
+            if status is None:
+                return problems + ["hung: no exit within %g s" % case.timeout]
+        else:
+            stdin = "".join(case.stdin).encode("latin-1")
+            try:
+                result = subprocess.run([binary] + case.args, input=stdin, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, cwd=directory, timeout=case.timeout)
+            except subprocess.TimeoutExpired:
+                return ["hung: no exit within %g s" % case.timeout]
+            status, stdout, stderr = result.returncode, result.stdout, result.stderr
     finally:
         shutil.rmtree(directory, ignore_errors=True)
 
-    actual = result.stdout.decode("latin-1")
-    problems = []
+    actual = stdout.decode("latin-1")
     if show:
         lines = actual.split("\n")
         if lines and lines[-1] == "":
@@ -265,10 +403,10 @@ def run_case(case, binary, show):
             actual_lines[-1] = actual_lines[-1][:-1] + "  (no newline at the end)"
         diff = difflib.unified_diff(expected_lines, actual_lines, "expected", "actual", lineterm="", n=3)
         problems.append("output differs (lines end at $; {*} is a wildcard):\n" + "\n".join(diff))
-    if case.exit_status is not None and result.returncode != case.exit_status:
-        problems.append("exit status %d, expected %d" % (result.returncode, case.exit_status))
-    if result.stderr:
-        problems.append("standard error:\n" + result.stderr.decode("latin-1"))
+    if case.exit_status is not None and status != case.exit_status:
+        problems.append("exit status %d, expected %d" % (status, case.exit_status))
+    if stderr:
+        problems.append("standard error:\n" + stderr.decode("latin-1"))
     return problems
 
 

@@ -33,6 +33,13 @@ class Wildcard(unittest.TestCase):
         self.assertTrue(pattern.fullmatch("time  s\nend\n"))
         self.assertFalse(pattern.fullmatch("time 1\nextra s\nend\n"))
 
+    def test_skip_matches_any_number_of_whole_lines(self):
+        pattern = rt.expected_pattern(["start", rt.SKIP, "move {*}", "end"])
+        self.assertTrue(pattern.fullmatch("start\nmove e2e4\nend\n"))
+        self.assertTrue(pattern.fullmatch("start\n1 2\n3 4\nmove e2e4\nend\n"))
+        self.assertFalse(pattern.fullmatch("start\nmove e2e4\nend\nextra\n"))
+        self.assertFalse(pattern.fullmatch("begin\nmove e2e4\nend\n"))
+
     def test_everything_else_is_literal(self):
         pattern = rt.expected_pattern(["a.b (c)", "move  e7-e5 "])
         self.assertTrue(pattern.fullmatch("a.b (c)\nmove  e7-e5 \n"))
@@ -90,6 +97,41 @@ class Runs(unittest.TestCase):
     def test_trailing_blank_matters(self):
         (case,) = self.cases("case: blank\nin-noeol: a \nout: args:\nout: a\n")
         self.assertNotEqual(rt.run_case(case, self.engine, False), [])
+
+    def test_timed_input_waits_and_sends_in_order(self):
+        (case,) = self.cases("""\
+            case: timed
+            in: one
+            wait-for: o{*}
+            in-after: 0.2 two
+            ends-within: 2
+            out: args:
+            out-skip
+            out: two
+            out:
+            """)
+        self.assertTrue(case.timed)
+        self.assertEqual(rt.run_case(case, self.engine, False), [])
+
+    def test_missing_output_line_and_slow_end_are_reported(self):
+        (case,) = self.cases("""\
+            case: never
+            timeout: 1
+            in: one
+            wait-for: nothing like this
+            out: args:
+            out: one
+            """)
+        problems = rt.run_case(case, self.engine, False)
+        self.assertIn("no output line 'nothing like this'", problems[0])
+        slow = os.path.join(self.directory, "slow.sh")
+        with open(slow, "w") as f:
+            f.write("#!/bin/sh\ncat\nsleep 1\n")
+        os.chmod(slow, stat.S_IRWXU)
+        (case,) = self.cases("case: slow\nin-after: 0 x\nends-within: 0.3\nout: x\n")
+        problems = rt.run_case(case, slow, False)
+        self.assertEqual(len(problems), 1)
+        self.assertIn("expected within 0.3 s", problems[0])
 
     def test_bad_keyword_is_reported_with_its_line(self):
         with self.assertRaisesRegex(rt.CaseError, ":2:"):

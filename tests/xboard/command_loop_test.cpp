@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/memory_input.h"
 #include "xboard/xboard_helpers.h"
 #include "xboard/command_loop.h"
 #include "xboard/engine_turn.h"
@@ -254,11 +255,11 @@ TEST(Commands, MoveLikeWordsAreReadOverTheWholeLine) {
 
 // Runs the whole loop on the given input, as the program does after start-up.
 std::string RunLoop(const std::string& input) {
-    EnterTempDirectory();
-    FILE* file = fopen("loop-input.txt", "w");
-    fputs(input.c_str(), file);
-    fclose(file);
-    EXPECT_NE(freopen("loop-input.txt", "r", stdin), nullptr);
+    static MemoryInput source;
+    source = MemoryInput();
+    source.Add(input);
+    source.End();
+    SetInputSource(&source);
     return CaptureOutput([] { CommandLoop(); });
 }
 

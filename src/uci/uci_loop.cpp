@@ -1,0 +1,338 @@
+#include "uci/uci_loop.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "platform/console.h"
+#include "platform/input.h"
+#include "platform/process.h"
+#include "platform/version.h"
+#include "position/make_move.h"
+#include "position/setup.h"
+#include "search/driver.h"
+#include "search/game.h"
+#include "search/time_control.h"
+#include "tables/transposition.h"
+#include "uci/uci_move.h"
+#include "uci/uci_report.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+// The table widths the engine offers, as the -hash options name them; 20 bytes an entry.
+constexpr int32_t tableWidths[] = {16, 17, 18, 19, 20, 22, 23};
+constexpr int64_t TableEntryBytes = 20;
+constexpr int32_t DefaultTableWidth = 19;
+
+// The search never goes deeper than 30 plies; a larger depth just means "as deep as it goes".
+constexpr int64_t DeepestDepthLimit = 127;
+// The depth limit of a search that the clock ends, as with the xboard clock commands.
+constexpr int8_t TimedDepthLimit = 32;
+
+bool hashIsFixed = false;
+int32_t wantedTableWidth = 0;  // from "setoption name Hash"; 0 while none was given
+bool engineSetUp = false;      // a new game has prepared the keys, the board and the table
+bool positionReady = false;    // the last "position" was sound
+int16_t lastScore = 0;
+
+int64_t TableMegabytes(int32_t width) {
+    return (int64_t{1} << width) * TableEntryBytes >> 20;
+}
+
+int32_t LiveTableWidth() {
+    return requestedTtBits != 0 ? requestedTtBits : DefaultTableWidth;
+}
+
+void SetUpEngine() {
+    if (!hashIsFixed && wantedTableWidth != 0) requestedTtBits = wantedTableWidth;
+    NewGame();
+    lastScore = 0;
+    engineSetUp = true;
+}
+
+// A number word that fits in 64 bits; false otherwise.
+bool ReadNumber(const std::string& word, int64_t* value) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long number = strtoll(word.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE) return false;
+    *value = number;
+    return true;
+}
+
+bool EqualsIgnoringCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+// ---- The commands; each gets the words after its own. ----
+
+void UciCommand(const Words&) {
+    printf("id name Zorvani %s\n", EngineVersion);
+    fputs("id author Kelvorn\n", stdout);
+    const int64_t defaultMegabytes = hashIsFixed ? TableMegabytes(LiveTableWidth()) : 10;
+    printf("option name Hash type spin default %lld min 1 max %lld\n",
+           static_cast<long long>(defaultMegabytes > 0 ? defaultMegabytes : 1),
+           static_cast<long long>(TableMegabytes(tableWidths[std::size(tableWidths) - 1])));
+    fputs("option name Clear Hash type button\n", stdout);
+    fputs("uciok\n", stdout);
+}
+
+void DebugCommand(const Words& words) {
+    if (words.empty()) return;
+    if (words[0] == "on") uciDebug = true;
+    if (words[0] == "off") uciDebug = false;
+}
+
+void IsReadyCommand(const Words&) { fputs("readyok\n", stdout); }
+
+void SetOptionCommand(const Words& words) {
+    // setoption name <id...> [value <x...>]; the id may hold blanks, and its case is free.
+    if (words.empty() || words[0] != "name") return;
+    std::string name;
+    size_t i = 1;
+    for (; i < words.size() && words[i] != "value"; ++i) name += (name.empty() ? "" : " ") + words[i];
+    std::string value;
+    for (++i; i < words.size(); ++i) value += (value.empty() ? "" : " ") + words[i];
+
+    if (EqualsIgnoringCase(name, "Hash")) {
+        int64_t megabytes = 0;
+        if (!ReadNumber(value, &megabytes)) {
+            printf("info string bad Hash value '%s'\n", value.c_str());
+            return;
+        }
+        if (hashIsFixed) {
+            fputs("info string the table size is fixed by the command line\n", stdout);
+            return;
+        }
+        wantedTableWidth = HashWidthForMegabytes(megabytes);
+    } else if (EqualsIgnoringCase(name, "Clear Hash")) {
+        if (engineSetUp) InitTables();
+    } else {
+        printf("info string no option '%s'\n", name.c_str());
+    }
+}
+
+void NewGameCommand(const Words&) {
+    SetUpEngine();
+    positionReady = false;
+}
+
+// The moves of a "position" command, played from the position just set up.
+bool PlayMoves(const Words& words, size_t first) {
+    for (size_t i = first; i < words.size(); ++i) {
+        Move move{};
+        if (gamePly >= MaxGamePly) {
+            fputs("info string too many moves, no position\n", stdout);
+            return false;
+        }
+        if (!FindUciMove(words[i].c_str(), &move)) {
+            printf("info string illegal move '%s', no position\n", words[i].c_str());
+            return false;
+        }
+        MakeMove(move);
+    }
+    return true;
+}
+
+void PositionCommand(const Words& words) {
+    positionReady = false;
+    if (!engineSetUp) SetUpEngine();
+    size_t i = 0;
+    if (i < words.size() && words[i] == "startpos") {
+        // The start position exactly as a new game places it: the same piece-list order (the
+        // move order) and the same key.
+        ClearBoard();
+        SetStartPosition();
+        ++i;
+    } else if (i < words.size() && words[i] == "fen") {
+        std::string fen;
+        for (++i; i < words.size() && words[i] != "moves"; ++i) fen += (fen.empty() ? "" : " ") + words[i];
+        std::string error;
+        if (!LoadFen(fen, &error)) {
+            printf("info string bad FEN '%s': %s, no position\n", fen.c_str(), error.c_str());
+            return;
+        }
+    } else {
+        fputs("info string position needs startpos or fen, no position\n", stdout);
+        return;
+    }
+    if (i < words.size() && words[i] == "moves") {
+        if (!PlayMoves(words, i + 1)) return;
+    }
+    positionReady = true;
+}
+
+constexpr int64_t NotGiven = std::numeric_limits<int64_t>::min();
+
+struct GoLimits {
+    int64_t whiteMs = NotGiven;
+    int64_t blackMs = NotGiven;
+    int64_t moveMs = NotGiven;
+    int64_t depth = NotGiven;
+    int64_t nodes = NotGiven;
+    bool infinite = false;
+};
+
+GoLimits ReadGoLimits(const Words& words) {
+    GoLimits limits;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "infinite") {
+            limits.infinite = true;
+            continue;
+        }
+        int64_t* target = nullptr;
+        if (word == "wtime") target = &limits.whiteMs;
+        if (word == "btime") target = &limits.blackMs;
+        if (word == "movetime") target = &limits.moveMs;
+        if (word == "depth") target = &limits.depth;
+        if (word == "nodes") target = &limits.nodes;
+        // winc, binc and movestogo are read past: the budget, like the xboard clock's, counts
+        // the time left only.
+        int64_t value = 0;
+        if (i + 1 < words.size() && ReadNumber(words[i + 1], &value)) {
+            if (target != nullptr) *target = value;
+            ++i;
+        }
+    }
+    return limits;
+}
+
+// Lines that arrive after an infinite search has ended on its own wait until "stop"; the
+// protocol wants the best move only then.
+void WaitForStop() {
+    std::vector<std::string> later;
+    char line[MaxInputLine + 1];
+    while (!UciStopSeen() && ReadInputLine(line)) {
+        const LineDuringSearch action = HandleLineDuringSearch(line);
+        if (action == StopLine) break;
+        if (action == LaterLine) later.emplace_back(line);
+    }
+    for (const std::string& kept : later) KeepInputLine(kept.c_str());
+}
+
+void GoCommand(const Words& words) {
+    const GoLimits limits = ReadGoLimits(words);
+    if (!positionReady) {
+        fputs("bestmove 0000\n", stdout);
+        return;
+    }
+    if (!hashIsFixed && wantedTableWidth != 0 && wantedTableWidth != LiveTableWidth()) {
+        requestedTtBits = wantedTableWidth;
+        InitTables();
+    }
+
+    const int64_t clockMs = sideToMove == White ? limits.whiteMs : limits.blackMs;
+    int8_t depthLimit = static_cast<int8_t>(DeepestDepthLimit);
+    timeBudget = DepthOnlyBudget;
+    if (!limits.infinite && limits.moveMs != NotGiven) {
+        // "movetime" is the xboard "st" in milliseconds.
+        timeBudget = static_cast<int32_t>(limits.moveMs > DepthOnlyBudget ? DepthOnlyBudget
+                                          : limits.moveMs < 0             ? 0
+                                                                          : limits.moveMs);
+        depthLimit = TimedDepthLimit;
+    } else if (!limits.infinite && clockMs != NotGiven) {
+        // The clock formula counts centiseconds, as the xboard "time" command gives them.
+        timeBudget = BudgetFromClock(clockMs / 10);
+        depthLimit = TimedDepthLimit;
+    }
+    if (limits.depth != NotGiven && limits.depth >= 0) {
+        depthLimit = static_cast<int8_t>(limits.depth > DeepestDepthLimit ? DeepestDepthLimit : limits.depth);
+    }
+
+    showThinking = 1;
+    showProgress = 0;
+    moveNowRequested = 0;
+    StartUciSearch(limits.infinite);
+    Move move{};
+    FindBestMove(depthLimit, &move, &lastScore);
+    if (limits.infinite) WaitForStop();
+
+    char text[UciMoveTextSize] = "0000";
+    if (move.from != 0) {
+        FormatUciMove(move, text);
+        // The endgame switch of the set-up counts the moves the engine has played.
+        engineMoveCount++;
+    }
+    printf("bestmove %s\n", text);
+}
+
+void QuitCommand(const Words&) { EndProcess(0); }
+
+void NoCommand(const Words&) {}
+
+struct Command {
+    const char* word;
+    void (*run)(const Words& rest);
+};
+
+const Command commands[] = {
+    {"uci", UciCommand},
+    {"debug", DebugCommand},
+    {"isready", IsReadyCommand},
+    {"setoption", SetOptionCommand},
+    {"register", NoCommand},
+    {"ucinewgame", NewGameCommand},
+    {"position", PositionCommand},
+    {"go", GoCommand},
+    {"stop", NoCommand},
+    {"ponderhit", NoCommand},
+    {"quit", QuitCommand},
+};
+
+} // namespace
+
+int32_t HashWidthForMegabytes(int64_t megabytes) {
+    int32_t chosen = tableWidths[0];
+    for (int32_t width : tableWidths) {
+        if (megabytes >= 0 && (int64_t{1} << width) * TableEntryBytes <= megabytes * (int64_t{1} << 20))
+            chosen = width;
+    }
+    return chosen;
+}
+
+bool IsUciCommand(const char* line) {
+    const Words words = SplitWords(line);
+    return !words.empty() && words[0] == "uci";
+}
+
+void HandleUciLine(const char* line) {
+    const Words words = SplitWords(line);
+    const size_t at = FindCommandWord(words);
+    if (at == words.size()) return;
+    const Words rest(words.begin() + static_cast<std::ptrdiff_t>(at) + 1, words.end());
+    for (const Command& command : commands) {
+        if (words[at] == command.word) {
+            command.run(rest);
+            return;
+        }
+    }
+}
+
+void UciLoop(bool hashFixed) {
+    hashIsFixed = hashFixed;
+    SetConsoleSink(UciConsoleSink);
+    SetSearchReport(&UciReport());
+    showProgress = 0;
+    // The notice left its prompt open; the GUI reads whole lines, so the answer starts on a line
+    // of its own.
+    fputs("\n", stdout);
+    UciCommand({});
+    char line[MaxInputLine + 1];
+    while (ReadInputLine(line)) HandleUciLine(line);
+}

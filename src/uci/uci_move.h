@@ -1,0 +1,18 @@
+// uci/uci_move.h — moves in the UCI form: from-square and to-square, then the promotion letter
+// ("e2e4", "e1g1" for White's short castling, "e7e8q"). The text is read off the move alone, so
+// lines far from the current position format as well as the move about to be played.
+#pragma once
+
+#include "board/board.h"
+
+// Longest text (a promotion) and its terminating zero.
+constexpr int UciMoveTextSize = 6;
+
+// Writes the move's text; a move whose squares lie off the board (none from the generators)
+// gives "0000", the protocol's null move.
+void FormatUciMove(const Move& move, char text[UciMoveTextSize]);
+
+// The legal move of the current position that the word names. The promotion letter is
+// required for a promotion and refused on anything else; castling is the king's two-square
+// move. False when no legal move matches.
+bool FindUciMove(const char* word, Move* move);

@@ -1,0 +1,45 @@
+// uci/uci_report.h — the UCI front end's texts for what the engine reports: "info" lines for the
+// search's thinking and its end, "info string" lines for the core's own texts, and the input that
+// the search polls for while it runs (stop, isready, quit, debug).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "search/report.h"
+
+// "debug on": the core's notes and settings reach the GUI as info strings too.
+extern bool uciDebug;
+
+// The words of a line, split at blanks, tabs and line ends.
+std::vector<std::string> SplitWords(const char* line);
+// Index of the first word that is a UCI command, or words.size(): the protocol skips unknown
+// words in front of a command ("joho debug on" turns debug on).
+size_t FindCommandWord(const std::vector<std::string>& words);
+
+// Prepares the report for one "go": an infinite search stops only for "stop" (or the end of the
+// input), never on its own.
+void StartUciSearch(bool infinite);
+// Whether the running search has been told to stop.
+bool UciStopSeen();
+enum LineDuringSearch : uint8_t {
+    StopLine,    // "stop": the search ends
+    HandledLine, // answered at once ("isready", "debug") or ignored
+    LaterLine,   // a command for after the search: the caller keeps the line
+};
+// Acts on a line read while a search runs or waits for "stop": "stop", "isready", "quit" (which
+// ends the process) and "debug" cannot wait; the rest is for the loop after the search.
+LineDuringSearch HandleLineDuringSearch(const char* line);
+
+// The final line after a search that returns a move: nodes, time, rate and table fill.
+void PrintFinalInfo(const SearchStatistics& statistics, int64_t elapsedMs);
+
+// The report the UCI front end installs.
+SearchReport& UciReport();
+
+// The console sink of UCI mode: whole lines of the core's texts become "info string" lines.
+// Diagnostics (lines starting "ERROR" or "[Zorvani]") always do; the rest (the table settings,
+// the key file, the allocation counters) only in debug mode. Blank lines are dropped.
+void UciConsoleSink(const char* text, size_t length);

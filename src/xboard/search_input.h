@@ -1,0 +1,9 @@
+// xboard/search_input.h — the xboard front end's side of the search's poll point: the lines that
+// arrive while the engine thinks. "quit" (and "exit" outside analyze mode) ends the process at
+// once, "?" stops a game search (move now), analyze mode answers what it can at once and stops
+// its search for what changes the position; every other line is kept and runs after the search,
+// in order, exactly as it would have then.
+#pragma once
+
+// Reads the lines waiting on the input without blocking; true when the search must stop.
+bool PollXboardInput();
