@@ -17,9 +17,9 @@ TableSettings tableSettings;
 int32_t requestedTtBits = 0;
 TtEntry* transpositionTable = nullptr;
 
-uint32_t ttProbes = 0;
-uint32_t ttHits = 0;
-uint32_t ttStores = 0;
+uint64_t ttProbes = 0;
+uint64_t ttHits = 0;
+uint64_t ttStores = 0;
 
 namespace {
 
