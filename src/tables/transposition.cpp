@@ -3,6 +3,7 @@
 
 #include "tables/transposition.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,7 +16,8 @@
 
 TableSettings tableSettings;
 int32_t requestedTtBits = 0;
-TtEntry* transpositionTable = nullptr;
+TtSlot* transpositionTable = nullptr;
+uint8_t* tableStamps = nullptr;
 
 uint64_t ttProbes = 0;
 uint64_t ttHits = 0;
@@ -26,8 +28,15 @@ namespace {
 constexpr uint8_t DefaultTtBits = 19;
 constexpr uint8_t MinimumTtBits = 7;  // bits 0-6 of the lock word hold bound and depth
 constexpr uint16_t DefaultAgeLimit = 360;
-constexpr uint32_t EntryBytes = sizeof(TtEntry);
+constexpr uint32_t EntryBytes = 20;  // as the settings text counts an entry: five words
 constexpr size_t HugePageBytes = 2u << 20;
+
+// The mapping behind transpositionTable (it may start below the table: see AllocateTable).
+void* mappedBlock = nullptr;
+size_t mappedBytes = 0;
+
+// Entries with a bound, over both levels; the store keeps it, a fresh table starts at 0.
+uint32_t filledEntries = 0;
 
 constexpr uint32_t BoundMask = 3;
 constexpr int DepthShift = 2;
@@ -63,6 +72,16 @@ inline bool Matches(const TtEntry& entry, const HashKey& key, int width) {
            (entry.lock >> width) == (key.key0 >> width);
 }
 
+inline uint32_t IsFilled(const TtEntry& entry) {
+    return uint32_t((entry.lock & BoundMask) != BoundEmpty);
+}
+
+// Writes an entry and keeps the count of filled entries.
+inline void Put(TtEntry& entry, const TtEntry& value) {
+    filledEntries += IsFilled(value) - IsFilled(entry);
+    entry = value;
+}
+
 }  // namespace
 
 void PrintDefaults() {
@@ -91,33 +110,55 @@ void PrintSettings() {
 }
 
 void ReleaseTable() {
-    free(transpositionTable);
+    if (mappedBlock != nullptr) munmap(mappedBlock, mappedBytes);
+    mappedBlock = nullptr;
+    mappedBytes = 0;
     transpositionTable = nullptr;
+    tableStamps = nullptr;
+    filledEntries = 0;
 }
 
 void AllocateTable() {
     const unsigned long entries = 1ul << tableSettings.nrTtBits;
-    ReleaseTable();
-    // Every probe lands on a random entry, so with small pages nearly every probe also misses
-    // the address translation cache. A block aligned to 2 MiB that the kernel may back with huge
-    // pages removes most of those misses; the contents and the size are the same either way.
-    const size_t bytes = entries * EntryBytes;
-    void* block = nullptr;
-    if (bytes >= HugePageBytes) {
-        if (posix_memalign(&block, HugePageBytes, bytes) != 0) block = nullptr;
-#ifdef MADV_HUGEPAGE
-        if (block != nullptr) madvise(block, bytes, MADV_HUGEPAGE);
-#endif
-    } else {
-        block = malloc(bytes);
+    // Fresh anonymous pages read as zero, and an all-zero entry is an empty one: the table needs
+    // no pass of its own, and a page the search never touches costs nothing. Every probe lands
+    // on a random slot, so with small pages nearly every probe would also miss the address
+    // translation cache; a block aligned to 2 MiB that the kernel may back with huge pages
+    // removes most of those misses. The mapping is made one huge page larger and the table
+    // starts at the first 2 MiB boundary inside it.
+    const size_t slots = entries / 2 != 0 ? entries / 2 : 1;
+    const size_t slotBytes = slots * sizeof(TtSlot);
+    const size_t bytes = slotBytes + 2 * slots;  // the stamps follow the slots
+    const bool huge = bytes >= HugePageBytes;
+    const size_t mapped = huge ? bytes + HugePageBytes : bytes;
+    // A table of the size already held is emptied where it stands: the kernel drops its pages
+    // and hands out zeroed ones again as the search touches them. A game after game keeps one
+    // address that way.
+    if (mappedBlock != nullptr && mappedBytes == mapped &&
+        madvise(mappedBlock, mappedBytes, MADV_DONTNEED) == 0) {
+        filledEntries = 0;
+        return;
     }
-    transpositionTable = static_cast<TtEntry*>(block);
-    if (transpositionTable == nullptr) {
+    ReleaseTable();
+    void* block = slotBytes / sizeof(TtSlot) == slots
+                      ? mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                             -1, 0)
+                      : MAP_FAILED;
+    if (block == MAP_FAILED) {
         ConsoleWrite("ERROR: malloc van ptr mislukt\n");
         AbortProcess();
     }
-    // An empty bound marks a free slot; the other words are never read behind it.
-    for (unsigned long i = 0; i < entries; ++i) transpositionTable[i].lock = 0;
+    mappedBlock = block;
+    mappedBytes = mapped;
+    uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    if (huge) {
+        start = (start + HugePageBytes - 1) & ~uintptr_t(HugePageBytes - 1);
+#ifdef MADV_HUGEPAGE
+        madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+#endif
+    }
+    transpositionTable = reinterpret_cast<TtSlot*>(start);
+    tableStamps = reinterpret_cast<uint8_t*>(start + slotBytes);
 }
 
 void InitTables() {
@@ -140,8 +181,7 @@ void InitTables() {
     ConsolePrintf("Initializing transposition table (%lu entries * %d)", entries, int(EntryBytes));
     ConsolePrintf(" --> %lu bytes", entries * EntryBytes);
     fflush(stdout);
-    ReleaseTable();  // the previous game's entries must not leak into this one
-    AllocateTable();
+    AllocateTable();  // empty: the previous game's entries must not leak into this one
     ConsoleWrite("\n");
 
     // One block, two levels: the index covers half of it.
@@ -159,13 +199,14 @@ bool ProbeTable(TableResult* result) {
     const uint32_t index = key.key0 & ((1u << width) - 1);
 
     ++ttProbes;
-    const TtEntry* entry = &transpositionTable[index];
+    const TtSlot& slot = transpositionTable[index];
+    const TtEntry* entry = &slot.level[0];
     // The store only ever fills the second level behind an occupied first level, and first-level
     // entries are not emptied during a game, so an empty first slot settles the question.
     if ((entry->lock & BoundMask) == BoundEmpty) return false;
     if (!Matches(*entry, key, width)) {
         ++ttProbes;
-        entry = &transpositionTable[index + (1u << width)];
+        entry = &slot.level[1];
         if (!Matches(*entry, key, width)) return false;
     }
 
@@ -222,37 +263,28 @@ void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move,
     fresh.packedMove =
         PackMove(move, static_cast<int16_t>(ToStored(value, gamePly - startPly)));
     fresh.subtreeNodes = subtreeNodes;
-    fresh.stamp = static_cast<uint32_t>(StampPly() & 255);
+    const uint8_t freshStamp = static_cast<uint8_t>(StampPly() & 255);
+    uint8_t* stamps = &tableStamps[2 * index];
 
-    TtEntry& first = transpositionTable[index];
+    TtSlot& slot = transpositionTable[index];
+    TtEntry& first = slot.level[0];
     if ((first.lock & BoundMask) == BoundEmpty || Matches(first, key, width)) {
-        first = fresh;
+        Put(first, fresh);
+        stamps[0] = freshStamp;
         return;
     }
     // "New": the first level keeps the first position that reached the slot unless it is old;
     // every other position goes to the second level, replacing whatever is there.
-    TtEntry& second = transpositionTable[index + (1u << width)];
-    if (int(first.stamp) + tableSettings.ageLimit < StampPly()) {
-        second = first;
-        first = fresh;
+    TtEntry& second = slot.level[1];
+    if (int(stamps[0]) + tableSettings.ageLimit < StampPly()) {
+        Put(second, first);
+        stamps[1] = stamps[0];
+        Put(first, fresh);
+        stamps[0] = freshStamp;
     } else {
-        second = fresh;
+        Put(second, fresh);
+        stamps[1] = freshStamp;
     }
 }
 
-uint32_t CountFilledEntries() {
-    if (transpositionTable == nullptr) return 0;
-    const uint32_t entries = 1u << (tableSettings.nrTtBits + 1);
-    // Runs before every search over the whole table: four entries per round, without branches.
-    uint32_t filled = 0;
-    const TtEntry* entry = transpositionTable;
-    const TtEntry* const end = entry + entries;
-    for (; end - entry >= 4; entry += 4) {
-        filled += uint32_t((entry[0].lock & BoundMask) != BoundEmpty) +
-                  uint32_t((entry[1].lock & BoundMask) != BoundEmpty) +
-                  uint32_t((entry[2].lock & BoundMask) != BoundEmpty) +
-                  uint32_t((entry[3].lock & BoundMask) != BoundEmpty);
-    }
-    for (; entry != end; ++entry) filled += uint32_t((entry->lock & BoundMask) != BoundEmpty);
-    return filled;
-}
+uint32_t CountFilledEntries() { return transpositionTable != nullptr ? filledEntries : 0; }

@@ -1,6 +1,13 @@
 // tables/transposition.h — the two-level transposition table: its settings (installed and
-// printed by InitTables at every "new"), the 20-byte entries, probe, store and replacement.
-// Only InitTables replaces the table; only the search probes and stores.
+// printed by InitTables at every "new"), the entries, probe, store and replacement. Only
+// InitTables replaces the table; only the search probes and stores.
+//
+// To the outside world the two levels are one table of 2^(w+1) entries of 20 bytes (w =
+// nrTtBits): entry i (i < 2^w) is the first level of index i and entry i + 2^w its second
+// level, each with its stamp. In memory the stamps, which only the store reads, live in an array
+// of their own, and the 16 bytes that remain of both levels of an index share one 32-byte slot:
+// a probe reads one cache line, whichever level it ends on. The table takes 34 bytes per index,
+// 17 per entry, instead of the 20 the settings text names.
 #pragma once
 
 #include <cstdint>
@@ -34,15 +41,33 @@ struct TtEntry {
     uint32_t key1;
     uint32_t packedMove;  // 26-31 from, 20-25 to, 18-19 promotion, 15-17 kind, 0-14 value
     uint32_t subtreeNodes;
-    uint32_t stamp;       // low 8 bits of the root ply (held at 255)
 };
-static_assert(sizeof(TtEntry) == 20);
+static_assert(sizeof(TtEntry) == 16);
 
-extern TtEntry* transpositionTable;
+// Both levels of one index, never split over two cache lines.
+struct alignas(32) TtSlot {
+    TtEntry level[2];
+};
+static_assert(sizeof(TtSlot) == 32);
 
-// Asks the processor to fetch the first-level entry of a key ahead of the probe: MakeMove calls
-// it as soon as the new key is known, so the memory access overlaps the work before the probe.
-// No effect on the table's contents.
+extern TtSlot* transpositionTable;
+// The stamp of every entry (low 8 bits of the root ply, held at 255), both levels of an index
+// side by side: stamp of entry i at 2 * (i mod 2^w) + level.
+extern uint8_t* tableStamps;
+
+// Entry i of the table and its stamp, as the two levels number them; i < 2^(nrTtBits + 1).
+inline TtEntry& TableEntry(uint32_t i) {
+    const uint32_t half = 1u << tableSettings.nrTtBits;
+    return i < half ? transpositionTable[i].level[0] : transpositionTable[i - half].level[1];
+}
+inline uint8_t& TableStamp(uint32_t i) {
+    const uint32_t half = 1u << tableSettings.nrTtBits;
+    return i < half ? tableStamps[2 * i] : tableStamps[2 * (i - half) + 1];
+}
+
+// Asks the processor to fetch the slot of a key ahead of the probe: called as soon as the new
+// key is known, so the memory access overlaps the work before the probe. No effect on the
+// table's contents.
 inline void PrefetchTableEntry(uint32_t key0) {
     if (transpositionTable != nullptr)
         __builtin_prefetch(&transpositionTable[key0 & ((1u << tableSettings.nrTtBits) - 1)]);
@@ -67,7 +92,8 @@ extern uint64_t ttStores;
 void InitTables();
 void PrintDefaults();
 void PrintSettings();
-// Allocates 2^nrTtBits entries (any block still held is released first) and empties them.
+// Allocates 2^nrTtBits entries, all of them empty: a block of the same size is emptied in place,
+// any other block still held is released first.
 void AllocateTable();
 // Releases the table; transpositionTable becomes null.
 void ReleaseTable();
@@ -85,5 +111,5 @@ Move DecodeTableMove(uint32_t packedMove);
 // the low 15 bits (storedValue already converted for the mate distance).
 uint32_t PackMove(const Move& move, int16_t storedValue);
 void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move, uint32_t subtreeNodes);
-// Entries with a bound, over both levels.
+// Entries with a bound, over both levels (kept up to date by the store, so no pass is needed).
 uint32_t CountFilledEntries();

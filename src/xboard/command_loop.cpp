@@ -330,10 +330,11 @@ const Command commands[] = {
 
 void PositionReplaced() {
     // A set-up position is the start of a fresh game record: its turn, its resignation count,
-    // its draw offer and its score owe nothing to the position it replaced.
+    // its draw offer, its score and any move-now request owe nothing to the position it replaced.
     engineTurnHeld = 0;
     ResetEngineTurn();
     lastScore = 0;
+    moveNowRequested = 0;
 }
 
 int32_t MemoryTableWidth(int64_t megabytes, int32_t current) {

@@ -26,9 +26,11 @@ class LongLivedProcess(unittest.TestCase):
         # The smallest table keeps a leak of it small enough to measure without hurting. A
         # sanitizer build holds freed blocks back in a quarantine of 256 MB, which would swing
         # the figure by more than a leak; a small one keeps it steady (other builds ignore it).
+        # The table is not a heap block, so only the few kB a game frees pass the quarantine:
+        # it must be small enough to be full long before the measured games.
         env = dict(os.environ)
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
-                                                     "quarantine_size_mb=4"]))
+                                                     "quarantine_size_mb=1"]))
         engine = self.converse(["-hash-3"], env)
         engine.send("xboard\nnew\nping 0\n")
         first_game = engine.wait_for(r"^pong 0\n")

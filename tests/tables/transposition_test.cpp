@@ -149,7 +149,7 @@ TEST_F(TableTest, NewGameStartsWithAnEmptyTable) {
 TEST_F(TableTest, EmptyFirstSlotIsOneReadAndAMiss) {
     // A matching entry behind an empty first slot can only be garbage: it is never looked at.
     const HashKey key = KeyOnIndex(9, 3, 4242);
-    TtEntry& second = transpositionTable[9 + Half()];
+    TtEntry& second = TableEntry(9 + Half());
     second.lock = (key.key0 & ~(Half() - 1)) | BoundExact;
     second.key1 = key.key1;
 
@@ -226,8 +226,8 @@ TEST_F(TableTest, LongGamesNeverAgeTheFirstLevel) {
     gamePly = 1001;
     StoreAt(late, 5, BoundExact, 2);
 
-    EXPECT_EQ(transpositionTable[42].stamp, 0u);
-    EXPECT_EQ(transpositionTable[42 + Half()].stamp, 255u);
+    EXPECT_EQ(TableStamp(42), 0u);
+    EXPECT_EQ(TableStamp(42 + Half()), 255u);
     TableResult result;
     ASSERT_TRUE(ProbeAt(early, &result));
     EXPECT_EQ(ttProbes, 1u);
