@@ -32,6 +32,7 @@ double searchStartTime = 0.0;
 int32_t searchIteration = 0;
 int32_t searchRootMove = 0;
 uint32_t pollCountdown = 0;
+uint32_t searchNodeLimit = 0;
 
 namespace {
 
@@ -209,15 +210,44 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
     }
 }
 
+// Near a node limit the polls come closer together. The countdown counts full-width nodes only,
+// while the quiescence nodes below them count too, a handful to hundreds for each in tactical
+// positions: the next countdown is half the nodes left, divided by the nodes that each
+// full-width node has cost since the last poll, and at most twice the last interval. The last
+// polls come at every full-width node, so a search stops within the capture tree under way
+// when it reaches the limit.
+uint32_t nodesAtLastPoll = 0;
+uint32_t lastCountdown = 0;
+
+void ShortenCountdownForNodeLimit() {
+    if (searchNodeLimit == 0 || nodes >= searchNodeLimit) return;
+    // Nothing is measured before the first poll: it comes at the first full-width node.
+    uint32_t next = 1;
+    if (lastCountdown != 0) {
+        uint32_t perPoint = (nodes - nodesAtLastPoll) / lastCountdown;
+        if (perPoint == 0) perPoint = 1;
+        next = (searchNodeLimit - nodes) / (2 * perPoint);
+        // A short measurement can miss the wide capture trees: the interval at most doubles.
+        if (next > 2 * lastCountdown) next = 2 * lastCountdown;
+        if (next == 0) next = 1;
+    }
+    if (next < pollCountdown) pollCountdown = next;
+    nodesAtLastPoll = nodes;
+    lastCountdown = pollCountdown;
+}
+
 } // namespace
 
 void PollSearch() {
     pollCountdown = PollInterval;
     if (stopFlag) return;
-    if (HardLimitReached() || Report().PollInput()) {
+    const bool nodesSpent = searchNodeLimit != 0 && nodes >= searchNodeLimit;
+    if (nodesSpent || HardLimitReached() || Report().PollInput()) {
         stopFlag = 1;
         interrupted = true;
+        return;
     }
+    ShortenCountdownForNodeLimit();
 }
 
 void FindBestMove(int8_t limit, Move* move, int16_t* score) {
@@ -229,7 +259,10 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     stopFlag = moveNowRequested ? 1 : 0;
     moveNowRequested = 0;
     interrupted = false;
+    nodes = 0;
     pollCountdown = PollInterval;
+    lastCountdown = 0;
+    ShortenCountdownForNodeLimit();
     searchIteration = 0;
     searchRootMove = 0;
     // 3. Zero point of the thinking output.
