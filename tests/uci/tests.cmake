@@ -2,3 +2,10 @@
 if(TARGET test-uci)
   target_include_directories(test-uci PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 endif()
+
+# The real binary: "go depth 5" through UCI against "sd 5" after an edit block through xboard.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+add_test(NAME uci.depth_equivalence
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/depth_equivalence.py
+                 --binary $<TARGET_FILE:zorvani>)
+set_tests_properties(uci.depth_equivalence PROPERTIES TIMEOUT 300)
