@@ -55,7 +55,7 @@ std::string Repeat(const std::string& text, int times) {
 // Sessions that leave state behind in every subsystem: the protocol flags, limits and table
 // width; an engine that has played 31 moves, so the next "new" fires the endgame switch (once
 // per process) and the piece values change; a resignation; quit in the middle of a game; an
-// edit block left open; UCI debug and an infinite search waiting for "stop"; quit during a search,
+// edit block left open; analyze mode; UCI debug and an infinite search waiting for "stop"; quit during a search,
 // with lists and lines still allocated.
 const std::vector<std::string> pollutingSessions = {
     "xboard\nprotover 2\nics -\npost\nsd 1\nnew\ne2e4\ndraw\nundo\nquit\n",
@@ -63,6 +63,7 @@ const std::vector<std::string> pollutingSessions = {
     "nopost\nst 30\nnew\ngo\nforce\nundo 3\nremove\nping 7\n",
     "new\nforce\nf2f3\ne7e5\ng2g4\nd8h4\ngo\nnew\nforce\ne2e4\n",
     "new\nblack\nedit\n#\nc\nKe1\n", // ends inside an edit block
+    "new\nanalyze\ne2e4\n#wait 5\n.\n", // ends in analyze mode
     "uci\ndebug on\nsetoption name Hash value 64\nposition startpos moves e2e4\ngo infinite\n",
     "uci\nposition startpos\ngo depth 9\n#wait 3\nquit\n", // quit inside a search
 };

@@ -77,9 +77,9 @@ if(gui_missing)
                  "package(s) ${gui_missing_text}; apt-get install ${gui_missing_text} to run it")
 endif()
 
-# Waiting for the engine: analyze mode and Move Now (Session.*) and the UCI front end
-# (UciThroughPolyglot) are still being built; these runs are switched on as each lands.
+# Waiting for the engine: analyze mode is still being built, and through polyglot every game
+# breaks at about move 24, where the "position ... moves" line outgrows the 255 characters the
+# engine reads of a line. These runs are switched on once the engine has each.
 if(ZORVANI_PYTHON3)
-  set_tests_properties(gui.UciThroughPolyglot gui.Session.analysis gui.Session.move-now
-                       PROPERTIES DISABLED TRUE)
+  set_tests_properties(gui.UciThroughPolyglot gui.Session.analysis PROPERTIES DISABLED TRUE)
 endif()
