@@ -43,7 +43,7 @@ bool hashIsFixed = false;
 int32_t wantedTableWidth = 0; // from "setoption name Hash"; 0 while none was given
 bool engineSetUp = false;     // a new game has prepared the keys, the board and the table
 bool positionReady = false;   // the last "position" was sound
-int16_t lastScore = 0;
+int16_t searchScore = 0;
 
 int64_t TableMegabytes(int32_t width) {
     return (int64_t{1} << width) * TableEntryBytes >> 20;
@@ -53,10 +53,10 @@ int32_t LiveTableWidth() {
     return requestedTtBits != 0 ? requestedTtBits : DefaultTableWidth;
 }
 
-void SetUpEngine() {
+void StartNewGame() {
     if (!hashIsFixed && wantedTableWidth != 0) requestedTtBits = wantedTableWidth;
     NewGame();
-    lastScore = 0;
+    searchScore = 0;
     engineSetUp = true;
 }
 
@@ -133,7 +133,7 @@ void SetOptionCommand(const Words& words) {
 }
 
 void NewGameCommand(const Words&) {
-    SetUpEngine();
+    StartNewGame();
     positionReady = false;
 }
 
@@ -156,7 +156,7 @@ bool PlayMoves(const Words& words, size_t first) {
 
 void PositionCommand(const Words& words) {
     positionReady = false;
-    if (!engineSetUp) SetUpEngine();
+    if (!engineSetUp) StartNewGame();
     size_t i = 0;
     if (i < words.size() && words[i] == "startpos") {
         // The start position exactly as a new game places it: the same piece-list order (the
@@ -276,7 +276,7 @@ void GoCommand(const Words& words) {
     moveNowRequested = 0;
     StartUciSearch(limits.infinite);
     Move move{};
-    FindBestMove(depthLimit, &move, &lastScore);
+    FindBestMove(depthLimit, &move, &searchScore);
     searchNodeLimit = 0;
     if (limits.infinite) WaitForStop();
 
