@@ -326,7 +326,7 @@ void ResetUci() {
     wantedTableWidth = 0;
     engineSetUp = false;
     positionReady = false;
-    lastScore = 0;
+    searchScore = 0;
     ResetUciReport();
 }
 
