@@ -124,6 +124,10 @@ CASES = [
         set_pgn("{Black resigns} 1-0", "{Black wins on time} 0-1")(case),
         set_pgn('[Result "1-0"]', '[Result "0-1"]')(case)),
      "Zorvani lost on time"),
+    ("a think of more than an eighth of the clock", lambda case: (
+        replace_line("300 >first : time 6000", "300 >first : time 100")(case),
+        replace_line("900 <first : move  e2-e4 ", "1300 <first : move  e2-e4 ")(case)),
+     "more than an eighth"),
     ("forfeit", set_pgn("{Black resigns} 1-0", "{False illegal-move claim} 1-0"),
      "did not end by a chess result"),
     ("illegal in the PGN", set_pgn("4. O-O", "4. O-O {illegal move}"), "the PGN says"),
