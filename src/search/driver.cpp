@@ -49,9 +49,11 @@ int16_t Negate(int16_t score) {
 // Milliseconds of the last iteration this search reported; negative before the first.
 int64_t lastIterationMs = -1;
 
-// Full-width nodes between two poll points. At about 1.5 million full-width nodes a second a
-// poll comes every 0.7 ms, quick enough for "?" and for a hard limit of a few milliseconds, and
-// its clock reading and input check cost well under a thousandth of the search's time.
+// Full-width nodes between two poll points. In the bench a poll comes every 3,200 nodes or so,
+// about once a millisecond: soon enough for "?" and for a hard limit. Measured on the bench:
+// the countdown and the polls add 0.07 % instructions (callgrind), and each poll's system call
+// for the input takes about a microsecond, 0.1 % of the time. A quarter of the interval would
+// cost 0.4 %, four times it would leave a move-now request waiting 4 ms.
 constexpr uint32_t PollInterval = 1024;
 
 // The stop came from a poll point, in the middle of an iteration, rather than from a mate that
@@ -216,7 +218,7 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
 // full-width node has cost since the last poll, and at most twice the last interval. The last
 // polls come at every full-width node, so a search stops within the capture tree under way
 // when it reaches the limit.
-uint32_t nodesAtLastPoll = 0;
+uint64_t nodesAtLastPoll = 0;
 uint32_t lastCountdown = 0;
 
 void ShortenCountdownForNodeLimit() {
@@ -224,9 +226,9 @@ void ShortenCountdownForNodeLimit() {
     // Nothing is measured before the first poll: it comes at the first full-width node.
     uint32_t next = 1;
     if (lastCountdown != 0) {
-        uint32_t perPoint = (nodes - nodesAtLastPoll) / lastCountdown;
+        uint32_t perPoint = static_cast<uint32_t>((nodes - nodesAtLastPoll) / lastCountdown);
         if (perPoint == 0) perPoint = 1;
-        next = (searchNodeLimit - nodes) / (2 * perPoint);
+        next = static_cast<uint32_t>((searchNodeLimit - nodes) / (2 * perPoint));
         // A short measurement can miss the wide capture trees: the interval at most doubles.
         if (next > 2 * lastCountdown) next = 2 * lastCountdown;
         if (next == 0) next = 1;

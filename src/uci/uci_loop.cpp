@@ -218,13 +218,13 @@ GoLimits ReadGoLimits(const Words& words) {
 // protocol wants the best move only then.
 void WaitForStop() {
     std::vector<std::string> later;
-    char line[MaxInputLine + 1];
-    while (!UciStopSeen() && ReadInputLine(line)) {
-        const LineDuringSearch action = HandleLineDuringSearch(line);
+    std::string line;
+    while (!UciStopSeen() && ReadLongInputLine(&line)) {
+        const LineDuringSearch action = HandleLineDuringSearch(line.c_str());
         if (action == StopLine) break;
-        if (action == LaterLine) later.emplace_back(line);
+        if (action == LaterLine) later.push_back(line);
     }
-    for (const std::string& kept : later) KeepInputLine(kept.c_str());
+    for (const std::string& kept : later) KeepLongInputLine(kept);
 }
 
 void GoCommand(const Words& words) {
@@ -343,6 +343,7 @@ void UciLoop(bool hashFixed) {
     // of its own.
     fputs("\n", stdout);
     UciCommand({});
-    char line[MaxInputLine + 1];
-    while (ReadInputLine(line)) HandleUciLine(line);
+    // A GUI sends the whole game in every "position": the lines are read whole.
+    std::string line;
+    while (ReadLongInputLine(&line)) HandleUciLine(line.c_str());
 }
