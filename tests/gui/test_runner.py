@@ -309,6 +309,9 @@ class SessionReadsThinkingLines(unittest.TestCase):
             ("                      c2-c4                    7", False, False),
             ("stat01: 120 40000 9 3 30 e2-e4", False, False),
             ("move  e2-e4 ", False, False),
+            ("12246331 nodes (int:4467923, leaf:7778408, quies:3225187), 2431275 n/s",
+             False, False),
+            ("43434497 moves in 1102910 times (39.38)", False, False),
         ]
         events = [(1, 0, "send", "first", "analyze")]
         events += [(k + 2, 0, "recv", "first", line) for k, (line, _, _) in enumerate(cases)]

@@ -77,9 +77,9 @@ if(gui_missing)
                  "package(s) ${gui_missing_text}; apt-get install ${gui_missing_text} to run it")
 endif()
 
-# Waiting for the engine: analyze mode is still being built, and through polyglot every game
-# breaks at about move 24, where the "position ... moves" line outgrows the 255 characters the
-# engine reads of a line. These runs are switched on once the engine has each.
+# Waiting for the engine: through polyglot every game breaks at about move 24, where the
+# "position ... moves" line outgrows the 255 characters the engine reads of a line. Switched on
+# once the engine reads a UCI line whole.
 if(ZORVANI_PYTHON3)
-  set_tests_properties(gui.UciThroughPolyglot gui.Session.analysis PROPERTIES DISABLED TRUE)
+  set_tests_properties(gui.UciThroughPolyglot PROPERTIES DISABLED TRUE)
 endif()
