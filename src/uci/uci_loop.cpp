@@ -274,7 +274,9 @@ void GoCommand(const Words& words) {
     showThinking = 1;
     showProgress = 0;
     moveNowRequested = 0;
-    StartUciSearch(limits.infinite);
+    const bool bounded = !limits.infinite && (limits.moveMs != NotGiven || clockMs != NotGiven ||
+                                              limits.depth >= 0 || limits.nodes != NotGiven);
+    StartUciSearch(!bounded);
     Move move{};
     FindBestMove(depthLimit, &move, &searchScore);
     searchNodeLimit = 0;
@@ -319,6 +321,15 @@ int32_t HashWidthForMegabytes(int64_t megabytes) {
             chosen = width;
     }
     return chosen;
+}
+
+void ResetUci() {
+    hashIsFixed = false;
+    wantedTableWidth = 0;
+    engineSetUp = false;
+    positionReady = false;
+    searchScore = 0;
+    ResetUciReport();
 }
 
 bool IsUciCommand(const char* line) {
