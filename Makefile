@@ -10,7 +10,7 @@ PREFIX     ?=
 DESTDIR    ?=
 
 .PHONY: all build run test test-sanitize test-slow tests-on install uninstall deb bench pgo \
-        perf-compare match fuzz memcheck clean
+        perf-compare match match-fast fuzz memcheck clean
 
 all: build
 
@@ -94,15 +94,33 @@ perf-compare: build
 
 # Real games in xboard against Fairy-Max, headless (Debian packages xboard xvfb fairymax
 # x11-apps imagemagick); PGN, logs, report and final.png go to $(MATCH_OUT).
+# MATCH_TC (minutes[:seconds]) and MATCH_INC (seconds) set the clock, 1 min + 1 s by default.
 # MATCH_OPENING=tests/gui/underpromotion-opening.pgn starts the even instances' games from
-# an opening with a knight under-promotion for each colour.
+# an opening with a knight under-promotion for each colour; MATCH_POSITION=file.fen starts every
+# game from that position; MATCH_UCI=1 plays Zorvani in UCI mode through polyglot.
+# match-fast plays MATCH_GAMES at 1 min + 0 s, then MATCH_GAMES at 30 s + 0 s.
 MATCH_GAMES    ?= 20
 MATCH_PARALLEL ?= 5
 MATCH_OUT      ?= tests/gui/out/match
+MATCH_TC       ?= 1:00
+MATCH_INC      ?= 1
 MATCH_OPENING  ?=
+MATCH_POSITION ?=
+MATCH_UCI      ?=
+match_options = --engine $(BUILD)/zorvani --games $(MATCH_GAMES) --parallel $(MATCH_PARALLEL) \
+  $(if $(MATCH_OPENING),--opening $(MATCH_OPENING)) \
+  $(if $(MATCH_POSITION),--position $(MATCH_POSITION)) $(if $(MATCH_UCI),--uci)
 match: build
-	python3 tests/gui/run_match.py --engine $(BUILD)/zorvani --games $(MATCH_GAMES) \
-	  --parallel $(MATCH_PARALLEL) --out $(MATCH_OUT) $(if $(MATCH_OPENING),--opening $(MATCH_OPENING))
+	python3 tests/gui/run_match.py $(match_options) --tc $(MATCH_TC) --inc $(MATCH_INC) \
+	  --out $(MATCH_OUT)
+
+match-fast: build
+	status=0; \
+	python3 tests/gui/run_match.py $(match_options) --tc 1:00 --inc 0 --out $(MATCH_OUT)-1min \
+	  || status=1; \
+	python3 tests/gui/run_match.py $(match_options) --tc 0:30 --inc 0 --out $(MATCH_OUT)-30s \
+	  || status=1; \
+	exit $$status
 
 # AFL++ on the command loop for FUZZ_SECONDS in an instrumented sanitizer build (build-fuzz,
 # searches capped at depth 2); a crash or a true hang fails (Debian package afl++).

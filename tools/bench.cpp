@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
         }
         totalNodes += nodes;
         totalMs += elapsed;
-        printf("%2d %-15s depth %2d %10lu nodes %8.3f s  best %s score %6d\n", i + 1,
-               benchPositions[i].name, depth, static_cast<unsigned long>(nodes),
+        printf("%2d %-15s depth %2d %10llu nodes %8.3f s  best %s score %6d\n", i + 1,
+               benchPositions[i].name, depth, static_cast<unsigned long long>(nodes),
                static_cast<double>(elapsed) / 1000.0, text, score);
     }
     ReleaseTable();

@@ -28,8 +28,8 @@ uint8_t checkCount;
 Checker checkers[2];
 
 uint16_t nrMoveLists;
-uint32_t movesGenerated;
-uint32_t timesGenerated;
+uint64_t movesGenerated;
+uint64_t timesGenerated;
 
 // Move lists live exactly as long as the search node that generated them, so they are freed in
 // the reverse order of their allocation. They are carved from one heap block like a stack: an

@@ -112,8 +112,8 @@ extern Checker checkers[2];
 
 // ---- Move-list accounting and generation statistics -----------------------------------------
 extern uint16_t nrMoveLists;      // lists handed out and not yet freed
-extern uint32_t movesGenerated;   // GenerateMoves only
-extern uint32_t timesGenerated;
+extern uint64_t movesGenerated;   // GenerateMoves only
+extern uint64_t timesGenerated;
 
 // Hands out a block for exactly `count` moves (count > 0) and counts it in nrMoveLists; on an
 // exhausted heap prints "ERROR: malloc van ptr mislukt\n" and ends the process.

@@ -185,7 +185,7 @@ bool SameMoves(const Move* a, uint8_t na, const Move* b, uint8_t nb) {
 
 bool GeneratorsAgree(std::string* why) {
     const uint16_t listsBefore = nrMoveLists;
-    const uint32_t movesBefore = movesGenerated, timesBefore = timesGenerated;
+    const uint64_t movesBefore = movesGenerated, timesBefore = timesGenerated;
     PositionSnapshot before;
     TakeSnapshot(&before);
 

@@ -157,7 +157,9 @@ uint8_t RightsAtHome(const PieceCode* cells, uint8_t rights) {
 // pawn went from rank 7 to rank 5), on rank 3 with Black to move.
 bool CheckEnPassant(const PositionDescription& d, std::string* error) {
     if (d.ep == NoEpSquare) return true;
-    if (d.ep >= SquareSlots || d.cells[d.ep] == OffBoard) return Fail(error, "bad en-passant square");
+    if (d.ep >= SquareSlots || d.cells[d.ep] == OffBoard) {
+        return Fail(error, "bad en-passant square");
+    }
     const std::string name{char('a' + FileOf(d.ep) - 1), char('0' + RankOf(d.ep))};
     const int wantedRank = d.side == White ? 6 : 3;
     if (RankOf(d.ep) != wantedRank) {

@@ -19,10 +19,10 @@
 #include "tables/transposition.h"
 
 uint8_t stopFlag = 0;
-uint32_t nodes = 0;
-uint32_t intNodes = 0;
-uint32_t leafNodes = 0;
-uint32_t quiesNodes = 0;
+uint64_t nodes = 0;
+uint64_t intNodes = 0;
+uint64_t leafNodes = 0;
+uint64_t quiesNodes = 0;
 uint32_t illegalTableMoves = 0;
 
 namespace {
@@ -215,7 +215,7 @@ bool IsLegalMove(const Move& move) {
 
 int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
     // 1. Every position entered counts once, whatever path leaves this node.
-    const uint32_t nodesAtEntry = nodes;
+    const uint64_t nodesAtEntry = nodes;
     const int16_t alphaAtEntry = alpha;
     if (--pollCountdown == 0) PollSearch();
 
@@ -439,6 +439,9 @@ nodeEnd:
     } else if (best >= beta) {
         bound = BoundLower;
     }
-    if (tableSettings.transpo) StoreTable(depth, bound, best, bestMove, nodes - nodesAtEntry);
+    if (tableSettings.transpo) {
+        // The entry keeps its subtree's size in 32 bits.
+        StoreTable(depth, bound, best, bestMove, static_cast<uint32_t>(nodes - nodesAtEntry));
+    }
     return best;
 }

@@ -32,6 +32,7 @@ double searchStartTime = 0.0;
 int32_t searchIteration = 0;
 int32_t searchRootMove = 0;
 uint32_t pollCountdown = 0;
+uint32_t searchNodeLimit = 0;
 
 namespace {
 
@@ -48,9 +49,11 @@ int16_t Negate(int16_t score) {
 // Milliseconds of the last iteration this search reported; negative before the first.
 int64_t lastIterationMs = -1;
 
-// Full-width nodes between two poll points. At about 1.5 million full-width nodes a second a
-// poll comes every 0.7 ms, quick enough for "?" and for a hard limit of a few milliseconds, and
-// its clock reading and input check cost well under a thousandth of the search's time.
+// Full-width nodes between two poll points. In the bench a poll comes every 3,200 nodes or so,
+// about once a millisecond: soon enough for "?" and for a hard limit. Measured on the bench:
+// the countdown and the polls add 0.07 % instructions (callgrind), and each poll's system call
+// for the input takes about a microsecond, 0.1 % of the time. A quarter of the interval would
+// cost 0.4 %, four times it would leave a move-now request waiting 4 ms.
 constexpr uint32_t PollInterval = 1024;
 
 // The stop came from a poll point, in the middle of an iteration, rather than from a mate that
@@ -209,15 +212,44 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
     }
 }
 
+// Near a node limit the polls come closer together. The countdown counts full-width nodes only,
+// while the quiescence nodes below them count too, a handful to hundreds for each in tactical
+// positions: the next countdown is half the nodes left, divided by the nodes that each
+// full-width node has cost since the last poll, and at most twice the last interval. The last
+// polls come at every full-width node, so a search stops within the capture tree under way
+// when it reaches the limit.
+uint64_t nodesAtLastPoll = 0;
+uint32_t lastCountdown = 0;
+
+void ShortenCountdownForNodeLimit() {
+    if (searchNodeLimit == 0 || nodes >= searchNodeLimit) return;
+    // Nothing is measured before the first poll: it comes at the first full-width node.
+    uint32_t next = 1;
+    if (lastCountdown != 0) {
+        uint32_t perPoint = static_cast<uint32_t>((nodes - nodesAtLastPoll) / lastCountdown);
+        if (perPoint == 0) perPoint = 1;
+        next = static_cast<uint32_t>((searchNodeLimit - nodes) / (2 * perPoint));
+        // A short measurement can miss the wide capture trees: the interval at most doubles.
+        if (next > 2 * lastCountdown) next = 2 * lastCountdown;
+        if (next == 0) next = 1;
+    }
+    if (next < pollCountdown) pollCountdown = next;
+    nodesAtLastPoll = nodes;
+    lastCountdown = pollCountdown;
+}
+
 } // namespace
 
 void PollSearch() {
     pollCountdown = PollInterval;
     if (stopFlag) return;
-    if (HardLimitReached() || Report().PollInput()) {
+    const bool nodesSpent = searchNodeLimit != 0 && nodes >= searchNodeLimit;
+    if (nodesSpent || HardLimitReached() || Report().PollInput()) {
         stopFlag = 1;
         interrupted = true;
+        return;
     }
+    ShortenCountdownForNodeLimit();
 }
 
 void FindBestMove(int8_t limit, Move* move, int16_t* score) {
@@ -229,7 +261,10 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     stopFlag = moveNowRequested ? 1 : 0;
     moveNowRequested = 0;
     interrupted = false;
+    nodes = 0;
     pollCountdown = PollInterval;
+    lastCountdown = 0;
+    ShortenCountdownForNodeLimit();
     searchIteration = 0;
     searchRootMove = 0;
     // 3. Zero point of the thinking output.

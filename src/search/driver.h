@@ -13,6 +13,10 @@ extern uint8_t showProgress;     // root-move progress text, on after the banner
                                  // while the interface has not sent "xboard"
 extern uint8_t moveNowRequested; // stops the next search after its first root move; that
                                  // search clears it
+// The node count at which a search stops inside its iteration ("go nodes"); 0 for none. Checked
+// at the poll points, which come at every full-width node once the limit is near; the capture
+// tree under way is finished, so a search may pass the limit by that tree.
+extern uint32_t searchNodeLimit;
 // A search also stops inside an iteration when its hard limit (search/time_control.h) is reached
 // or when the front end's PollInput (search/report.h) asks for it; it then returns the best move
 // found so far.

@@ -20,26 +20,27 @@ struct ThinkingReport {
                           // last line, never above 14
     int16_t score;
     int64_t elapsedMs;    // since the search's thinking clock started
-    uint32_t nodes;
+    uint64_t nodes;
     const PathMove* line; // the root move first; may be null
 };
 
 // The figures of a search that returns a move, for the statistics after it.
+// The counters are 64-bit: an analysis searches billions of nodes.
 struct SearchStatistics {
-    uint32_t nodes;
-    uint32_t intNodes;
-    uint32_t leafNodes;
-    uint32_t quiesNodes;
+    uint64_t nodes;
+    uint64_t intNodes;
+    uint64_t leafNodes;
+    uint64_t quiesNodes;
     int64_t lastIterationMs; // the time of the last iteration line; -1 when none was reported
     bool tableInUse;         // the table figures below mean something
     uint32_t filledEntries;
     int32_t tableBits;       // log2 of one level's entries; both levels count
-    uint32_t tableProbes;
-    uint32_t tableHits;
-    uint32_t tableStores;
+    uint64_t tableProbes;
+    uint64_t tableHits;
+    uint64_t tableStores;
     uint32_t illegalTableMoves;
-    uint32_t movesGenerated;
-    uint32_t timesGenerated;
+    uint64_t movesGenerated;
+    uint64_t timesGenerated;
 };
 
 enum SearchNote : uint8_t {

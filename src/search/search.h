@@ -11,10 +11,10 @@
 #include "tables/transposition.h"
 
 extern uint8_t stopFlag;
-extern uint32_t nodes;
-extern uint32_t intNodes;
-extern uint32_t leafNodes;
-extern uint32_t quiesNodes;
+extern uint64_t nodes;
+extern uint64_t intNodes;
+extern uint64_t leafNodes;
+extern uint64_t quiesNodes;
 extern uint32_t illegalTableMoves;
 
 // Full-width nodes left before the next poll point; AlphaBeta counts it down and calls PollSearch

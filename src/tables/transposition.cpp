@@ -19,9 +19,9 @@ int32_t requestedTtBits = 0;
 TtSlot* transpositionTable = nullptr;
 uint8_t* tableStamps = nullptr;
 
-uint32_t ttProbes = 0;
-uint32_t ttHits = 0;
-uint32_t ttStores = 0;
+uint64_t ttProbes = 0;
+uint64_t ttHits = 0;
+uint64_t ttStores = 0;
 
 namespace {
 

@@ -82,9 +82,9 @@ struct TableResult {
     uint32_t packedMove;
 };
 
-extern uint32_t ttProbes;
-extern uint32_t ttHits;
-extern uint32_t ttStores;
+extern uint64_t ttProbes;
+extern uint64_t ttHits;
+extern uint64_t ttStores;
 
 // Installs the settings, prints them (22 lines) and replaces the table with a fresh one of
 // 2^width entries; the live index width is one less (two levels). A width below 8 ends the

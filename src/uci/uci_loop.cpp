@@ -1,6 +1,7 @@
 #include "uci/uci_loop.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -217,13 +218,13 @@ GoLimits ReadGoLimits(const Words& words) {
 // protocol wants the best move only then.
 void WaitForStop() {
     std::vector<std::string> later;
-    char line[MaxInputLine + 1];
-    while (!UciStopSeen() && ReadInputLine(line)) {
-        const LineDuringSearch action = HandleLineDuringSearch(line);
+    std::string line;
+    while (!UciStopSeen() && ReadLongInputLine(&line)) {
+        const LineDuringSearch action = HandleLineDuringSearch(line.c_str());
         if (action == StopLine) break;
-        if (action == LaterLine) later.emplace_back(line);
+        if (action == LaterLine) later.push_back(line);
     }
-    for (const std::string& kept : later) KeepInputLine(kept.c_str());
+    for (const std::string& kept : later) KeepLongInputLine(kept);
 }
 
 void GoCommand(const Words& words) {
@@ -239,20 +240,28 @@ void GoCommand(const Words& words) {
 
     const int64_t clockMs = sideToMove == White ? limits.whiteMs : limits.blackMs;
     int8_t depthLimit = static_cast<int8_t>(DeepestDepthLimit);
-    timeBudget = DepthOnlyBudget;
     if (!limits.infinite && limits.moveMs != NotGiven) {
-        // "movetime" is the xboard "st" in milliseconds.
-        timeBudget = static_cast<int32_t>(limits.moveMs > DepthOnlyBudget ? DepthOnlyBudget
-                                          : limits.moveMs < 0             ? 0
-                                                                          : limits.moveMs);
+        // "movetime" is the xboard "st" in milliseconds: the budget is also the hard limit.
+        UseMoveTime(static_cast<int32_t>(limits.moveMs > DepthOnlyBudget ? DepthOnlyBudget
+                                         : limits.moveMs < 0             ? 0
+                                                                         : limits.moveMs));
         depthLimit = TimedDepthLimit;
     } else if (!limits.infinite && clockMs != NotGiven) {
         // The clock formula counts centiseconds, as the xboard "time" command gives them.
-        timeBudget = BudgetFromClock(clockMs / 10);
+        UseClockBudget(BudgetFromClock(clockMs / 10), clockMs);
         depthLimit = TimedDepthLimit;
+    } else {
+        UseNoTimeLimit();
     }
     if (limits.depth != NotGiven && limits.depth >= 0) {
         depthLimit = static_cast<int8_t>(limits.depth > DeepestDepthLimit ? DeepestDepthLimit : limits.depth);
+    }
+    // A node limit of 0 would mean none: the smallest limit is one node.
+    searchNodeLimit = 0;
+    if (limits.nodes != NotGiven) {
+        searchNodeLimit = limits.nodes < 1 ? 1
+                          : limits.nodes > UINT32_MAX ? UINT32_MAX
+                                                      : static_cast<uint32_t>(limits.nodes);
     }
 
     showThinking = 1;
@@ -261,6 +270,7 @@ void GoCommand(const Words& words) {
     StartUciSearch(limits.infinite);
     Move move{};
     FindBestMove(depthLimit, &move, &lastScore);
+    searchNodeLimit = 0;
     if (limits.infinite) WaitForStop();
 
     char text[UciMoveTextSize] = "0000";
@@ -333,6 +343,7 @@ void UciLoop(bool hashFixed) {
     // of its own.
     fputs("\n", stdout);
     UciCommand({});
-    char line[MaxInputLine + 1];
-    while (ReadInputLine(line)) HandleUciLine(line);
+    // A GUI sends the whole game in every "position": the lines are read whole.
+    std::string line;
+    while (ReadLongInputLine(&line)) HandleUciLine(line.c_str());
 }

@@ -86,11 +86,11 @@ class UciSearchReport final : public SearchReport {
     }
     bool PollInput() override {
         if (stopSeen) return true;
-        char line[MaxInputLine + 1];
-        while (ReadWaitingLine(line)) {
-            const LineDuringSearch action = HandleLineDuringSearch(line);
+        std::string line;
+        while (ReadLongWaitingLine(&line)) {
+            const LineDuringSearch action = HandleLineDuringSearch(line.c_str());
             if (action == StopLine) return true;
-            if (action == LaterLine) KeepInputLine(line);
+            if (action == LaterLine) KeepLongInputLine(line);
         }
         // Nobody can send "stop" any more: an infinite search would never end.
         if (searchInfinite && InputEnded()) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "xboard/analyze.h"
 #include "xboard/edit.h"
 #include "xboard/engine_turn.h"
 #include "platform/version.h"
@@ -260,6 +261,14 @@ void TimeCommand(const char* rest) {
     depthLimit = TimedDepthLimit;
 }
 
+void AnalyzeCommand(const char*) {
+    if (!gameStarted) {
+        ReportNoGame();
+        return;
+    }
+    EnterAnalyzeMode();
+}
+
 void PostCommand(const char*) { showThinking = 1; }
 
 void NopostCommand(const char*) { showThinking = 0; }
@@ -311,6 +320,7 @@ const Command commands[] = {
     // the protocol says to ignore it.
     {"?", NoCommand, false},
     {"otim", NoCommand, false},
+    {"analyze", AnalyzeCommand, false},
     {"post", PostCommand, false},
     {"nopost", NopostCommand, false},
     {"xboard", XboardCommand, false},
@@ -320,10 +330,11 @@ const Command commands[] = {
 
 void PositionReplaced() {
     // A set-up position is the start of a fresh game record: its turn, its resignation count,
-    // its draw offer and its score owe nothing to the position it replaced.
+    // its draw offer, its score and any move-now request owe nothing to the position it replaced.
     engineTurnHeld = 0;
     ResetEngineTurn();
     lastScore = 0;
+    moveNowRequested = 0;
 }
 
 int32_t MemoryTableWidth(int64_t megabytes, int32_t current) {
@@ -356,6 +367,9 @@ void HandleInputLine() {
     sideNamedBefore = sideNamedNow;
     sideNamedNow = -1;
 
+    // Analyze mode reads a few words its own way, and restarts its analysis after the others.
+    if (AnalyzeModeLine(commandWord)) return;
+
     // Inside an edit block every line but "quit" is an edit command.
     if (InEditMode() && strcmp(commandWord, "quit") != 0) {
         if (EditLine(commandWord) == EditResult::PositionSetUp) PositionReplaced();
@@ -387,7 +401,7 @@ void HandleInputLine() {
 }
 
 bool EngineTurnDue() {
-    return gameStarted && !forceMode && !engineTurnHeld && !InEditMode() &&
+    return gameStarted && !forceMode && !engineTurnHeld && !InEditMode() && !analyzeMode &&
            engineSide == sideToMove;
 }
 
@@ -395,6 +409,10 @@ void CommandLoop() {
     forceMode = 1;
     depthLimit = 0;
     for (;;) {
+        if (AnalysisDue()) {
+            RunAnalysis();
+            continue;
+        }
         if (EngineTurnDue()) {
             if (gamePly > MaxGamePly) {
                 // Room is kept for the engine's answer to the last accepted move, not for more.

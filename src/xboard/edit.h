@@ -6,7 +6,9 @@
 
 #include "board/board.h"
 
-// Whether an edit block is open: its lines are edit commands, never moves.
+// Whether an edit block is open: its lines are edit commands, never moves. Whatever reads lines
+// ahead of the command loop (a search polling its input) must leave everything from "edit" up to
+// the closing "." to the block: that "." ends the block and is no status request.
 bool InEditMode();
 
 // Opens a block on a copy of the current board; `side` is the side to move of the position the

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/input.h"
+#include "xboard/analyze.h"
 #include "xboard/command_loop.h"
 
 namespace {
@@ -29,11 +30,24 @@ void RunNow(const char* line) {
 
 bool PollXboardInput() {
     bool stop = false;
+    bool kept = false;
     char line[MaxInputLine + 1];
     char word[MaxInputLine + 1];
     while (ReadWaitingLine(line)) {
         FirstWord(line, word);
-        if (strcmp(word, "quit") == 0 || strcmp(word, "exit") == 0) {
+        if (strcmp(word, "quit") == 0) {
+            RunNow(line); // ends the process
+        } else if (analyzeMode) {
+            // An answer may not overtake a line it follows: once one line waits for the end of
+            // the search, so do all after it.
+            if (!kept && AnswersDuringAnalysis(word)) {
+                RunNow(line);
+            } else {
+                KeepInputLine(line);
+                kept = true;
+                stop = true;
+            }
+        } else if (strcmp(word, "exit") == 0) {
             RunNow(line); // ends the process
         } else if (strcmp(word, "?") == 0) {
             RunNow(line); // nothing but the console's prompt
@@ -42,5 +56,8 @@ bool PollXboardInput() {
             KeepInputLine(line);
         }
     }
+    // A game search ends by its limits and plays its move before the loop sees the end of the
+    // input; an analysis has no limit, and nobody is left to read it.
+    if (analyzeMode && InputEnded()) stop = true;
     return stop;
 }

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "board/board.h"
 #include "eval/score.h"
+#include "xboard/analyze.h"
+#include "xboard/command_loop.h"
 #include "xboard/search_input.h"
 
 namespace {
@@ -37,7 +40,13 @@ class XboardSearchReport final : public SearchReport {
     void NoMove(bool checkmated) override {
         if (checkmated) {
             printf("[Zorvani] Mate\n");
-            printf("computer mates\n");
+            // The GUI reads a result line as the engine's claim; the side to move has lost. In
+            // analyze mode there is no game to claim a result in.
+            if (!xboardMode) {
+                printf("computer mates\n");
+            } else if (!analyzeMode) {
+                printf(sideToMove == White ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+            }
         } else {
             printf("[Zorvani] Stalemate\n");
             printf("game is a draw\n");
@@ -83,7 +92,26 @@ void PrintLine(const PathMove* line) {
     printf("%d", count);
 }
 
+int32_t XboardScore(int16_t score) {
+    if (score >= MateThreshold) return 100000 + (10001 - score) / 2;
+    if (score <= -MateThreshold) return -100000 - (score + 10000) / 2;
+    return score;
+}
+
 void PrintThinkingLine(const ThinkingReport& report) {
+    if (xboardMode) {
+        // The GUI's form: depth, score, centiseconds and nodes as plain integers, then the line;
+        // a fail-high score is a lower bound, marked "!" at the end, a fail-low one "?".
+        printf("%2d%9d  %d  %llu ", static_cast<int>(report.depth),
+               static_cast<int>(XboardScore(report.score)),
+               static_cast<int>(RoundToNearest(static_cast<double>(report.elapsedMs) / 10.0)),
+               static_cast<unsigned long long>(report.nodes));
+        PrintLine(report.line);
+        if (report.kind == FailHighLine) printf(" !");
+        if (report.kind == FailLowLine) printf(" ?");
+        printf("\n");
+        return;
+    }
     printf("%2d", static_cast<int>(report.displayDepth));
     switch (report.kind) {
     case ResultLine:
@@ -98,7 +126,7 @@ void PrintThinkingLine(const ThinkingReport& report) {
     }
     printf(" %d ",
            static_cast<int>(RoundToNearest(static_cast<double>(report.elapsedMs) / 10.0)));
-    printf(" %lu ", static_cast<unsigned long>(report.nodes));
+    printf(" %llu ", static_cast<unsigned long long>(report.nodes));
     PrintLine(report.line);
     printf("\n");
 }
@@ -114,14 +142,15 @@ void PrintIterationLine(int64_t elapsedMs) {
 
 void PrintNodeStatistics(const SearchStatistics& s) {
     // A search that ran no iteration, or one too fast for the clock, has no measurable rate.
-    unsigned long rate = 0;
+    unsigned long long rate = 0;
     if (s.nodes != 0 && s.lastIterationMs > 0) {
-        rate = static_cast<unsigned long>(RoundToNearest(static_cast<double>(s.nodes) * 1000.0 /
+        rate = static_cast<unsigned long long>(std::llrint(static_cast<double>(s.nodes) * 1000.0 /
                                                          static_cast<double>(s.lastIterationMs)));
     }
-    printf("%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n",
-           static_cast<unsigned long>(s.nodes), static_cast<unsigned long>(s.intNodes),
-           static_cast<unsigned long>(s.leafNodes), static_cast<unsigned long>(s.quiesNodes), rate);
+    printf("%llu nodes (int:%llu, leaf:%llu, quies:%llu), %llu n/s\n",
+           static_cast<unsigned long long>(s.nodes), static_cast<unsigned long long>(s.intNodes),
+           static_cast<unsigned long long>(s.leafNodes),
+           static_cast<unsigned long long>(s.quiesNodes), rate);
 }
 
 void PrintTableStatistics(const SearchStatistics& s) {
@@ -130,10 +159,11 @@ void PrintTableStatistics(const SearchStatistics& s) {
     const double hitPercent = s.tableProbes != 0 ? static_cast<double>(s.tableHits) * 100.0 /
                                                        static_cast<double>(s.tableProbes)
                                                  : 0.0;
-    printf("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes\n",
+    printf("%lu filled (%5.2f%%), %llu reads, %llu hits (%5.2f%%) %llu writes\n",
            static_cast<unsigned long>(s.filledEntries), filledPercent,
-           static_cast<unsigned long>(s.tableProbes), static_cast<unsigned long>(s.tableHits),
-           hitPercent, static_cast<unsigned long>(s.tableStores));
+           static_cast<unsigned long long>(s.tableProbes),
+           static_cast<unsigned long long>(s.tableHits), hitPercent,
+           static_cast<unsigned long long>(s.tableStores));
     if (s.illegalTableMoves != 0)
         printf("ERROR: %d illegal moves\n", static_cast<int>(s.illegalTableMoves));
 }
@@ -142,6 +172,7 @@ void PrintGenerationStatistics(const SearchStatistics& s) {
     const double average = s.timesGenerated != 0 ? static_cast<double>(s.movesGenerated) /
                                                        static_cast<double>(s.timesGenerated)
                                                  : 0.0;
-    printf("%lu moves in %lu times (%5.2f)\n", static_cast<unsigned long>(s.movesGenerated),
-           static_cast<unsigned long>(s.timesGenerated), average);
+    printf("%llu moves in %llu times (%5.2f)\n",
+           static_cast<unsigned long long>(s.movesGenerated),
+           static_cast<unsigned long long>(s.timesGenerated), average);
 }

@@ -84,6 +84,7 @@ def check_prerequisites(args):
         "opponent": args.opponent if os.access(args.opponent, os.X_OK) else None,
         "xwd": find_program("xwd"),
         "convert": find_imagemagick_convert(),
+        "polyglot": find_program("polyglot"),
     }
     missing = []
     if not programs["xboard"]:
@@ -92,6 +93,8 @@ def check_prerequisites(args):
         missing.append(("xvfb", "the Xvfb virtual display is not installed"))
     if not programs["opponent"]:
         missing.append(("fairymax", f"the opponent {args.opponent} is not installed"))
+    if getattr(args, "uci", False) and not programs["polyglot"]:
+        missing.append(("polyglot", "polyglot, the UCI adapter, is not installed"))
     return programs, missing
 
 
@@ -152,6 +155,23 @@ def wrapped_command(log_dir, name, quit_mode, command):
                      "--quit-mode", quit_mode, "--"] + command)
 
 
+def polyglot_command(instance, programs, args):
+    """The first engine's command in UCI mode: polyglot, itself wrapped, starting Zorvani
+    (wrapped too, so each process's end is recorded) from an ini file. polyglot hands the
+    engine command to wordexp, so it may hold blanks; its log keeps the UCI conversation."""
+    zorvani = wrapped_command(instance.logs, "zorvani", "forward", [args.engine] + args.engine_arg)
+    ini = os.path.join(instance.dir, "polyglot.ini")
+    with open(ini, "w") as f:
+        f.write("[PolyGlot]\n"
+                f"EngineDir = {os.path.join(instance.dir, 'zorvani-dir')}\n"
+                f"EngineCommand = {zorvani}\n"
+                "Log = true\n"
+                f"LogFile = {os.path.join(instance.dir, 'polyglot.log')}\n"
+                "Resign = false\n"
+                "[Engine]\n")
+    return wrapped_command(instance.logs, "polyglot", "forward", [programs["polyglot"], ini])
+
+
 def start_xboard(instance, programs, args):
     for sub in ("zorvani-dir", "opponent-dir", "home", "engines"):
         os.makedirs(os.path.join(instance.dir, sub), exist_ok=True)
@@ -160,14 +180,21 @@ def start_xboard(instance, programs, args):
             raise RuntimeError(f"xboard splits engine commands at blanks: {path!r}")
     zorvani_quit_mode = ("forward" if args.plain_engine else
                          "alternate-eof-first" if instance.number % 2 else "alternate-quit-first")
-    first = wrapped_command(instance.logs, "zorvani", zorvani_quit_mode,
-                            [args.engine] + args.engine_arg)
+    if args.uci:
+        first = polyglot_command(instance, programs, args)
+    else:
+        first = wrapped_command(instance.logs, "zorvani", zorvani_quit_mode,
+                                [args.engine] + args.engine_arg)
     second = wrapped_command(instance.logs, "opponent", "forward", [programs["opponent"]])
     # The even instances start every game from the opening, which xboard tells both engines
     # move by move (Zorvani in force mode), under-promotions included.
     opening = []
     if args.opening and instance.number % 2 == 0:
         opening = ["-loadGameFile", os.path.abspath(args.opening), "-loadGameIndex", "1"]
+    # A loaded position reaches an engine without setboard as an edit block (after "a2a3" or
+    # "black" when Black is to move).
+    if args.position:
+        opening += ["-loadPositionFile", os.path.abspath(args.position), "-loadPositionIndex", "1"]
     command = [
         programs["xboard"],
         "-fcp", first, "-fd", os.path.join(instance.dir, "zorvani-dir"),
@@ -358,8 +385,11 @@ def split_games(events):
     """Groups the engine conversation into games: a game starts with the first "go" or move
     that xboard sends after the previous game's result, and ends with the next result."""
     games, current, in_game = [], None, False
+    clock_before = None     # the clock xboard gave Zorvani just before its game began
     for event in events:
         number, ms, kind, who, text = event
+        if not in_game and kind == "send" and who == "first" and text.startswith("time "):
+            clock_before = event
         if kind == "send" and text.startswith("result"):
             if in_game:
                 current["events"].append(event)
@@ -368,9 +398,13 @@ def split_games(events):
                 games.append(current)
                 in_game = False
             continue
-        starts = kind == "send" and (text == "go" or COORDINATE_MOVE.match(text))
+        # A loaded position's edit block opens its game, so the replay sees the set-up.
+        starts = kind == "send" and (text == "go" or COORDINATE_MOVE.match(text) or
+                                     text == "edit" and who == "first")
         if not in_game and starts:
-            current = {"events": [], "start_ms": ms, "end_ms": None, "late": []}
+            current = {"events": [clock_before] if clock_before else [], "start_ms": ms,
+                       "end_ms": None, "late": []}
+            clock_before = None
             in_game = True
         if in_game:
             current["events"].append(event)
@@ -388,7 +422,9 @@ def check_game_moves(game, failures, label, zorvani_white):
     """Every move Zorvani sent must be the move xboard then passes on to the opponent."""
     pending = None
     think_start = None
+    clock_now = None
     game["think_ms"] = []
+    game["thinks"] = []         # (thinking ms, Zorvani's clock in centiseconds when it began)
     game["zorvani_moves"] = 0
     for number, ms, kind, who, text in game["events"]:
         if kind == "recv" and who == "first" and ms is not None:
@@ -396,7 +432,8 @@ def check_game_moves(game, failures, label, zorvani_white):
         move = COORDINATE_MOVE.match(text) if kind == "send" else None
         clock = re.match(r"^time (-?\d+)$", text) if kind == "send" and who == "first" else None
         if clock:
-            game["lowest_clock"] = min(game.get("lowest_clock", 1 << 30), int(clock.group(1)))
+            clock_now = int(clock.group(1))
+            game["lowest_clock"] = min(game.get("lowest_clock", 1 << 30), clock_now)
         if kind == "send" and who == "first" and (move or text == "go"):
             think_start = ms
         elif kind == "recv" and who == "first" and text.startswith("move "):
@@ -410,6 +447,8 @@ def check_game_moves(game, failures, label, zorvani_white):
             game["zorvani_moves"] += 1
             if think_start is not None:
                 game["think_ms"].append(ms - think_start)
+                if clock_now is not None:
+                    game["thinks"].append((ms - think_start, clock_now))
                 think_start = None
         elif move and who == "second" and pending is not None:
             if move.group(1) not in pending[2]:
@@ -437,10 +476,34 @@ def special_moves(game, zorvani_white):
     found = []
     white_to_move = True
     playing = False     # moves told before the first "go" or engine move are the opening's
+    editing = None      # in an edit block: True while White's pieces are placed
     for number, ms, kind, who, text in game["events"]:
         if kind == "send" and text == "go" or kind == "recv" and text.startswith("move "):
             playing = True
         if who != "first":
+            continue
+        if kind == "send" and editing is not None:
+            # The set-up as xboard tells it: "#" clears, "c" turns to Black's pieces, "."
+            # ends; the side to move is the one before "edit".
+            placement = re.match(r"^([PNBRQK])([a-h][1-8])$", text)
+            if text == "#":
+                board = {}
+            elif text == "c":
+                editing = False
+            elif text == ".":
+                editing = None
+            elif placement:
+                piece = placement.group(1)
+                board[placement.group(2)] = piece if editing else piece.lower()
+            elif re.match(r"^x([a-h][1-8])$", text):
+                board.pop(text[1:], None)
+            continue
+        if kind == "send" and text == "edit":
+            editing = True
+            continue
+        if kind == "send" and text in ("white", "black"):
+            # Both set the side to move, whatever they do to the engine's colour.
+            white_to_move = text == "white"
             continue
         if kind == "send" and COORDINATE_MOVE.match(text):
             word = COORDINATE_MOVE.match(text).group(1)
@@ -486,7 +549,7 @@ def scan_lines(events, failures, warnings, label, plain_engine):
             continue
         if re.match(r"^ERROR: \d+ illegal moves$", text) or text.startswith("[Zorvani] Illegal"):
             warnings.append(f"{where}: Zorvani's table-move check: {text.strip()}")
-        elif text.startswith("ERROR") or text.startswith("Error"):
+        elif text.startswith(("ERROR", "Error", "tellusererror")):
             failures.append(f"{where}: Zorvani refuses or fails: {text.strip()}")
 
 
@@ -544,6 +607,39 @@ def check_zorvani_records(records, failures, label, plain_engine):
         record["counters"] = counters
 
 
+# What a UCI engine may print once it has answered "uci" (the banner before it is free).
+UCI_OUTPUT = re.compile(r"^(id (name|author) \S.*|option name \S.*|uciok|readyok|"
+                        r"bestmove \S+( ponder \S+)?|info \S.*)$")
+
+
+def check_uci_records(zorvani_records, polyglot_records, failures, label):
+    """Zorvani behind polyglot: each process ends cleanly after its goodbye, and Zorvani's
+    output from its "id" lines on is UCI and nothing else."""
+    for record in polyglot_records:
+        problem = unclean_end(record, allow_sigterm=True)
+        if problem:
+            failures.append(f"{label} polyglot launch {record.get('launch')}: {problem}; "
+                            f"last line: {record.get('last_line')!r}")
+    if not zorvani_records:
+        failures.append(f"{label}: polyglot never started Zorvani")
+    for record in zorvani_records:
+        name = f"{label} Zorvani launch {record.get('launch')}"
+        problem = unclean_end(record, allow_sigterm=False)
+        if problem:
+            failures.append(f"{name}: {problem}; last line: {record.get('last_line')!r}")
+        lines = record["output"].splitlines()
+        first_id = next((k for k, l in enumerate(lines) if l.startswith("id ")), None)
+        if first_id is None:
+            failures.append(f"{name}: no 'id' line: it never answered 'uci'")
+            continue
+        stray = [l for l in lines[first_id:] if not UCI_OUTPUT.match(l)]
+        if stray:
+            failures.append(f"{name}: {len(stray)} line(s) in UCI mode that are not UCI, "
+                            f"the first: {stray[0]!r}")
+        if not any(l == "uciok" for l in lines):
+            failures.append(f"{name}: no 'uciok'")
+
+
 def unclean_end(record, allow_sigterm):
     """None when the engine ended after xboard's goodbye in a normal way, else what happened.
     An engine that did not refuse SIGTERM (feature sigterm=0) may die of the one xboard sends."""
@@ -572,6 +668,29 @@ def opponent_crashes(records):
     return crashes
 
 
+def planned_ms(clock_cs):
+    """The share of its clock Zorvani plans for a move (a sixtieth, a hundredth below 45 s),
+    to set each think against; increments play no part in it."""
+    return clock_cs * 10 // 60 if clock_cs >= 4500 else clock_cs * 10 // 100
+
+
+def worst_thinks(thinks):
+    """The think longest against its plan and the one longest against the clock it had, as
+    (ms, clock cs) pairs."""
+    if not thinks:
+        return None, None
+    over_plan = max(thinks, key=lambda t: t[0] / max(1, planned_ms(t[1])))
+    over_clock = max(thinks, key=lambda t: t[0] / max(1, t[1] * 10))
+    return over_plan, over_clock
+
+
+def describe_think(think):
+    ms, clock = think
+    return (f"{ms / 1000:.2f} s with {clock / 100:.1f} s left "
+            f"({ms / max(1, planned_ms(clock)):.1f} x its plan of {planned_ms(clock) / 1000:.2f} s, "
+            f"{100 * ms / max(1, clock * 10):.1f} % of the clock)")
+
+
 def zorvani_points(result, zorvani_white):
     if result == "1/2-1/2":
         return 0.5
@@ -592,7 +711,11 @@ def judge(instances, args):
         scan_lines(events, failures, warnings, label, args.plain_engine)
         zorvani_records = read_wrapper_records(instance.logs, "zorvani")
         opponent_records = read_wrapper_records(instance.logs, "opponent")
-        check_zorvani_records(zorvani_records, failures, label, args.plain_engine)
+        if getattr(args, "uci", False):
+            check_uci_records(zorvani_records, read_wrapper_records(instance.logs, "polyglot"),
+                              failures, label)
+        else:
+            check_zorvani_records(zorvani_records, failures, label, args.plain_engine)
         crashes = opponent_crashes(opponent_records)
         for crash in crashes:
             warnings.append(f"{label}: {crash} (the opponent's fault, not Zorvani's)")
@@ -604,7 +727,7 @@ def judge(instances, args):
         for k, pgn in enumerate(pgn_games):
             game_label = f"{label} game {k + 1}"
             log_game = log_games[k] if k < len(log_games) else {"events": [], "late": []}
-            if args.plain_engine:
+            if args.plain_engine or getattr(args, "uci", False):
                 zorvani_white = instance.zorvani_starts_black == (k % 2 == 1)
             else:
                 zorvani_white = "Zorvani" in pgn["tags"].get("White", "")
@@ -649,6 +772,8 @@ def judge(instances, args):
                 "points": None if void else zorvani_points(pgn["result"], zorvani_white),
                 "seconds": duration, "longest_think": max(think) / 1000,
                 "lowest_clock": log_game.get("lowest_clock", 0) / 100,
+                "thinks": log_game.get("thinks", []),
+                "lost_on_time": bool(on_time) and not void and not chess_end,
                 "mean_think": sum(think) / len(think) / 1000, "void": void,
                 "special": special_moves(log_game, zorvani_white),
                 "draw_offers": sum(1 for e in log_game["events"]
@@ -670,6 +795,10 @@ def format_report(rows, failures, warnings, instances, elapsed, args):
              f"{elapsed:.0f} s in all"]
     if getattr(args, "opening", None):
         lines.append(f"games of the even instances start from {args.opening}")
+    if getattr(args, "position", None):
+        lines.append(f"every game starts from the position in {args.position}")
+    if getattr(args, "uci", False):
+        lines.append("Zorvani plays in UCI mode through polyglot")
     lines.append(f"{'inst':>4} {'game':>4} {'Zorvani':7} {'result':7} {'moves':>5} {'secs':>6} "
                  f"{'think max/mean':>14} {'clock':>6}  termination")
     for r in rows:
@@ -688,6 +817,14 @@ def format_report(rows, failures, warnings, instances, elapsed, args):
     counted = [r["points"] for r in rows if r["points"] is not None]
     if counted:
         lines.append(f"Zorvani scored {sum(counted):g} of {len(counted)}")
+    if rows:
+        lines.append(f"Zorvani lost {sum(1 for r in rows if r['lost_on_time'])} game(s) on time")
+    over_plan, over_clock = worst_thinks([t for r in rows for t in r["thinks"]])
+    if over_plan:
+        lines.append(f"longest think against its plan: {describe_think(over_plan)}")
+        lines.append(f"longest think against the clock left: {describe_think(over_clock)}")
+        longest = max((t for r in rows for t in r["thinks"]), key=lambda t: t[0])
+        lines.append(f"longest think: {describe_think(longest)}")
     for instance in instances:
         if os.path.exists(instance.screenshot):
             lines.append(f"final board of instance {instance.number}: {instance.screenshot}")
@@ -744,6 +881,10 @@ def parse_arguments():
                         help="fail when xboard logs nothing for this long (0: from the clock)")
     parser.add_argument("--opening", help="a PGN game whose moves start every game of the "
                                           "even-numbered instances")
+    parser.add_argument("--position", help="a FEN file whose first position starts every game "
+                                           "(xboard -lpf; it sets the position up with edit)")
+    parser.add_argument("--uci", action="store_true",
+                        help="Zorvani speaks UCI, through polyglot (Debian package polyglot)")
     parser.add_argument("--judge-only", action="store_true",
                         help="play nothing: judge the match already recorded in --out again")
     parser.add_argument("--plain-engine", action="store_true",
@@ -804,6 +945,8 @@ def main():
         args.mps = int(options.get("-mps", 0))
         args.opening = next((i.options["-loadGameFile"] for i in instances
                              if "-loadGameFile" in i.options), None)
+        args.position = options.get("-loadPositionFile")
+        args.uci = os.path.exists(os.path.join(instances[0].dir, "polyglot.ini"))
         args.engine = options["-fcp"].split(" -- ", 1)[-1]
         elapsed = 0.0
         try:

@@ -8,6 +8,7 @@ to catch is planted once in an otherwise clean recording of a short game."""
 import copy
 import json
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -113,6 +114,9 @@ CASES = [
     ("Zorvani refuses a command",
      replace_line("1501 >first : e7e5", "1501 >first : e7e5\n1502 <first : Error (unknown "
                   "command): remove"), "refuses"),
+    ("Zorvani refuses a set-up position",
+     replace_line("1501 >first : e7e5", "1501 >first : e7e5\n1502 <first : tellusererror "
+                  "Illegal position"), "refuses"),
     ("table-move diagnostic is only noted",
      replace_line("1501 >first : e7e5", "1501 >first : e7e5\n1502 <first : [Zorvani] Illegal "
                   "move  a1-a8 "), None),
@@ -147,23 +151,32 @@ CASES = [
 ]
 
 
+def judge_recording(case, directory, uci=False, zorvani_starts_black=False):
+    """Writes a recorded match of one game (debug log, PGN, wrapper records) and judges it."""
+    instance = run_match.Instance(1, 1, zorvani_starts_black, directory)
+    instance.outcome = "completed"
+    os.makedirs(instance.logs)
+    with open(instance.debug, "w") as f:
+        f.write("\n".join(case["debug"]) + "\n")
+    with open(instance.pgn, "w") as f:
+        f.write(case["pgn"])
+    records = [("zorvani", case["zorvani"], case["zorvani_output"]),
+               ("opponent", case["opponent"], "")]
+    if "polyglot" in case:
+        records.append(("polyglot", case["polyglot"], ""))
+    for name, record, output in records:
+        base = os.path.join(instance.logs, f"{name}-1")
+        with open(base + ".status.json", "w") as f:
+            json.dump(record, f)
+        with open(base + ".out.log", "w") as f:
+            f.write(output)
+    args = types.SimpleNamespace(plain_engine=False, uci=uci)
+    return run_match.judge([instance], args)
+
+
 class JudgeCatchesFaults(unittest.TestCase):
     def judge(self, case, directory):
-        instance = run_match.Instance(1, 1, False, directory)
-        instance.outcome = "completed"
-        os.makedirs(instance.logs)
-        with open(instance.debug, "w") as f:
-            f.write("\n".join(case["debug"]) + "\n")
-        with open(instance.pgn, "w") as f:
-            f.write(case["pgn"])
-        for name, output in (("zorvani", case["zorvani_output"]), ("opponent", "")):
-            base = os.path.join(instance.logs, f"{name}-1")
-            with open(base + ".status.json", "w") as f:
-                json.dump(case[name], f)
-            with open(base + ".out.log", "w") as f:
-                f.write(output)
-        args = types.SimpleNamespace(plain_engine=False)
-        return run_match.judge([instance], args)
+        return judge_recording(case, directory)
 
     def test_each_fault_is_caught(self):
         for name, change, expected in CASES:
@@ -201,6 +214,104 @@ class JudgeCatchesFaults(unittest.TestCase):
         self.assertEqual(len(rows), 1)
         self.assertEqual((rows[0]["zorvani"], rows[0]["points"]), ("White", 1.0))
         self.assertEqual(rows[0]["special"], ["Zorvani O-O"])
+        # Each think beside the clock xboard gave before it: "go" at 300 ms, the move at 900.
+        self.assertEqual(rows[0]["thinks"][0], (600, 6000))
+
+
+# A game from a loaded position with Black to move, as xboard sets it up for an engine without
+# setboard (a dummy move, then the edit block): Zorvani, Black, castles long; Fairy-Max castles
+# short and resigns.
+POSITION_DEBUG = [
+    "100 >first : xboard", "100 >first : protover 2", "150 <first : feature done=1",
+    "200 >first : new", "200 >first : force", "200 >first : a2a3", "200 >first : edit",
+    "200 >first : #", "200 >first : Ra1", "200 >first : Ke1", "200 >first : Rh1",
+    "200 >first : Pd4", "200 >first : c", "200 >first : Ra8", "200 >first : Ke8",
+    "200 >first : Rh8", "200 >first : Pd5", "200 >first : .",
+    "300 >first : time 6000", "300 >first : otim 6000", "300 >first : go",
+    "900 <first : move  0-0-0 ", "901 >second: e8c8",
+    "1500 <second: move e1g1", "1501 >first : e1g1",
+    "2000 <first : move  d8-d6 ", "2001 >second: d8d6",
+    "2500 <second: resign",
+    "2501 >first : result 0-1 {White resigns}", "2501 >second: result 0-1 {White resigns}",
+    "2502 >first : quit",
+]
+POSITION_PGN = CLEAN_PGN.replace("Zorvani 1.7wb XR by Kelvorn", "X").replace(
+    "Fairy-Max 5.0b", "Zorvani 1.7wb XR by Kelvorn").replace('"X"', '"Fairy-Max 5.0b"').replace(
+    '"1-0"', '"0-1"').replace("1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6 4. O-O\n{Black resigns} 1-0",
+                              "1... O-O-O 2. O-O Rd6 {White resigns} 0-1")
+
+
+class JudgeFollowsALoadedPosition(unittest.TestCase):
+    def test_edit_block_sets_the_board(self):
+        with tempfile.TemporaryDirectory() as directory:
+            case = {"debug": POSITION_DEBUG, "pgn": POSITION_PGN, "zorvani": dict(CLEAN_ZORVANI),
+                    "opponent": dict(CLEAN_OPPONENT), "zorvani_output": CLEAN_ZORVANI_OUTPUT}
+            failures, _, rows = judge_recording(case, directory)
+        self.assertEqual(failures, [])
+        self.assertEqual((rows[0]["zorvani"], rows[0]["points"]), ("Black", 1.0))
+        # The castlings are found on the set-up board, not the start position's.
+        self.assertEqual(rows[0]["special"], ["Zorvani O-O-O", "opponent O-O"])
+
+
+UCI_OUTPUT = ("Zorvani banner before any input\n"
+              "id name Zorvani\nid author Kelvorn\n"
+              "option name Hash type spin default 16 min 1 max 128\nuciok\nreadyok\n"
+              "info string table of 1048576 entries\n"
+              "info depth 1 score cp 20 time 0 nodes 30 nps 0 pv e2e4\nbestmove e2e4\n")
+
+
+class JudgeOfZorvaniThroughPolyglot(unittest.TestCase):
+    CASES = [
+        ("clean UCI session passes", lambda case: None, None),
+        ("a line that is not UCI", lambda case: case.update(
+            zorvani_output=UCI_OUTPUT + "Allocated move lists: 0\n"), "not UCI"),
+        ("no uciok", lambda case: case.update(
+            zorvani_output=UCI_OUTPUT.replace("uciok\n", "")), "no 'uciok'"),
+        ("never answers uci", lambda case: case.update(zorvani_output="banner\n"),
+         "never answered"),
+        ("Zorvani crashes behind polyglot", set_record("zorvani", exit_status=None,
+                                                       exit_signal="SIGSEGV"), "SIGSEGV"),
+        ("polyglot exits during the game", set_record("polyglot", ended_before_goodbye=True),
+         "polyglot launch 1: ended during the game"),
+    ]
+
+    def test_each_fault_is_caught(self):
+        for name, change, expected in self.CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as directory:
+                polyglot = dict(CLEAN_OPPONENT, name="polyglot")
+                case = {"debug": list(CLEAN_DEBUG), "pgn": CLEAN_PGN,
+                        "zorvani": dict(CLEAN_ZORVANI, quit_mode="forward"),
+                        "opponent": dict(CLEAN_OPPONENT), "polyglot": polyglot,
+                        "zorvani_output": UCI_OUTPUT}
+                change(case)
+                failures, _, _ = judge_recording(case, directory, uci=True)
+                if expected is None:
+                    self.assertEqual(failures, [])
+                else:
+                    self.assertTrue(any(expected in f for f in failures),
+                                    f"no failure mentions {expected!r}: {failures}")
+
+
+class SessionReadsThinkingLines(unittest.TestCase):
+    def test_readable_and_unreadable_lines(self):
+        import run_session
+        cases = [   # (line, readable, unreadable)
+            ("  9    64  110  1361617 d5-e4 c3-e4", True, False),
+            (" 7 16 14 428963 e1-e3 d3-c1!", True, False),
+            (" 5 -100003 20 9000 h2-h3 g4-g3", True, False),
+            (" 1 Mate-2999  1  3  g2-g4", False, True),
+            (" 4  Mate04  1  30  d1-h5", False, True),
+            ("14-Mate-3000 100 200 a2-a3", False, True),
+            ("                      c2-c4                    7", False, False),
+            ("stat01: 120 40000 9 3 30 e2-e4", False, False),
+            ("move  e2-e4 ", False, False),
+        ]
+        events = [(1, 0, "send", "first", "analyze")]
+        events += [(k + 2, 0, "recv", "first", line) for k, (line, _, _) in enumerate(cases)]
+        readable, unreadable = run_session.thinking_lines(events, 0, len(events))
+        self.assertEqual([m.group(0) for m in readable], [c[0] for c in cases if c[1]])
+        self.assertEqual(unreadable, [c[0] for c in cases if c[2]])
+        self.assertEqual(run_session.first_pv_move(readable[0]), "d5e4")
 
 
 # A stand-in engine for the wrapper: answers "ping N", and acts on the words below.
@@ -225,7 +336,11 @@ FAKE_ENGINE = textwrap.dedent("""\
 
 
 class WrapperRecordsEachEnd(unittest.TestCase):
-    def run_wrapper(self, directory, quit_mode, engine_mode, lines, interrupt=False):
+    def run_wrapper(self, directory, quit_mode, engine_mode, lines, interrupt=False,
+                    ends_itself=False):
+        """Sends the lines one by one, each once the engine has echoed the one before (so a
+        loaded machine cannot reorder the events), then closes the input, or first waits for
+        the engine to end by itself when ENDS_ITSELF."""
         engine = os.path.join(directory, "engine.py")
         with open(engine, "w") as f:
             f.write(FAKE_ENGINE)
@@ -234,15 +349,33 @@ class WrapperRecordsEachEnd(unittest.TestCase):
             [sys.executable, run_match.WRAPPER, "--log-dir", logs, "--name", "zorvani",
              "--quit-mode", quit_mode, "--", sys.executable, engine, engine_mode],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        for line in lines:
+        seen = b""
+
+        def wait_for_output(text):
+            nonlocal seen
+            deadline = time.monotonic() + 20
+            while text not in seen and time.monotonic() < deadline:
+                ready, _, _ = select.select([process.stdout], [], [], 0.2)
+                if ready:
+                    chunk = os.read(process.stdout.fileno(), 4096)
+                    if not chunk:
+                        break
+                    seen += chunk
+            self.assertIn(text, seen)
+
+        for k, line in enumerate(lines):
             process.stdin.write(line.encode() + b"\n")
             process.stdin.flush()
-            time.sleep(0.2)
+            if k + 1 < len(lines):
+                wait_for_output(b"got " + line.encode())
             if interrupt:
                 process.send_signal(signal.SIGINT)
                 interrupt = False
-                time.sleep(0.3)
+                wait_for_output(b"interrupted")
+        if ends_itself:
+            process.wait(timeout=20)
         output, _ = process.communicate(timeout=20)
+        output = seen + output
         with open(os.path.join(logs, "zorvani-1.status.json")) as f:
             record = json.load(f)
         with open(os.path.join(logs, "zorvani-1.out.log")) as f:
@@ -265,7 +398,8 @@ class WrapperRecordsEachEnd(unittest.TestCase):
 
     def test_crash_during_the_game(self):
         with tempfile.TemporaryDirectory() as directory:
-            record, _ = self.run_wrapper(directory, "forward", "normal", ["ping", "crash"])
+            record, _ = self.run_wrapper(directory, "forward", "normal", ["ping", "crash"],
+                                         ends_itself=True)
         self.assertEqual((record["exit_signal"], record["ended_before_goodbye"]),
                          ("SIGSEGV", True))
 

@@ -16,6 +16,38 @@ if(ZORVANI_PYTHON3)
                    --out ${CMAKE_BINARY_DIR}/gui-match)
   set_tests_properties(gui.MatchAgainstFairyMax PROPERTIES
                        LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 480)
+  # Games from a loaded position, which xboard sets up with an edit block (the engine has no
+  # setboard): one position with White to move, one with Black, each played once with Zorvani
+  # as White and once as Black, side by side. 30 s a side and a draw at move 30 keep each game
+  # to about 40 s. The same judge as the match.
+  foreach(side white black)
+    add_test(NAME gui.GamesFromPosition.${side}ToMove
+             COMMAND ${ZORVANI_PYTHON3} ${gui_dir}/run_match.py
+                     --engine $<TARGET_FILE:zorvani>
+                     --position ${gui_dir}/positions/${side}-to-move.fen
+                     --games 2 --parallel 2 --tc 0:30 --inc 0 --max-moves 30
+                     --out ${CMAKE_BINARY_DIR}/gui-position-${side})
+    set_tests_properties(gui.GamesFromPosition.${side}ToMove PROPERTIES
+                         LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 300)
+  endforeach()
+  # Zorvani in UCI mode through polyglot against Fairy-Max, a game with each colour, with the
+  # match's judge and a check that Zorvani prints nothing but UCI.
+  add_test(NAME gui.UciThroughPolyglot
+           COMMAND ${ZORVANI_PYTHON3} ${gui_dir}/run_match.py
+                   --engine $<TARGET_FILE:zorvani> --uci
+                   --games 2 --parallel 2 --tc 0:30 --inc 0 --max-moves 40
+                   --out ${CMAKE_BINARY_DIR}/gui-uci)
+  set_tests_properties(gui.UciThroughPolyglot PROPERTIES
+                       LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 300)
+  # xboard used by hand, through its menus and keys (xdotool): analysis of a loaded position,
+  # then Move Now during a long think.
+  foreach(scenario analysis move-now)
+    add_test(NAME gui.Session.${scenario}
+             COMMAND ${ZORVANI_PYTHON3} ${gui_dir}/run_session.py ${scenario}
+                     --engine $<TARGET_FILE:zorvani> --out ${CMAKE_BINARY_DIR}/gui-${scenario})
+    set_tests_properties(gui.Session.${scenario} PROPERTIES
+                         LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 180)
+  endforeach()
   # The runner's judge and engine wrapper on planted faults; needs no xboard.
   add_test(NAME gui.RunnerSelfTest COMMAND ${ZORVANI_PYTHON3} ${gui_dir}/test_runner.py)
   set_tests_properties(gui.RunnerSelfTest PROPERTIES LABELS gui TIMEOUT 120)
@@ -29,7 +61,10 @@ endif()
 find_program(ZORVANI_XBOARD NAMES xboard PATHS /usr/games)
 find_program(ZORVANI_XVFB NAMES Xvfb)
 find_program(ZORVANI_FAIRYMAX NAMES fairymax PATHS /usr/games)
-foreach(pair "ZORVANI_XBOARD;xboard" "ZORVANI_XVFB;xvfb" "ZORVANI_FAIRYMAX;fairymax")
+find_program(ZORVANI_XDOTOOL NAMES xdotool)
+find_program(ZORVANI_POLYGLOT NAMES polyglot PATHS /usr/games)
+foreach(pair "ZORVANI_XBOARD;xboard" "ZORVANI_XVFB;xvfb" "ZORVANI_FAIRYMAX;fairymax"
+             "ZORVANI_XDOTOOL;xdotool" "ZORVANI_POLYGLOT;polyglot")
   list(GET pair 0 var)
   list(GET pair 1 package)
   if(NOT ${var})
@@ -38,6 +73,13 @@ foreach(pair "ZORVANI_XBOARD;xboard" "ZORVANI_XVFB;xvfb" "ZORVANI_FAIRYMAX;fairy
 endforeach()
 if(gui_missing)
   list(JOIN gui_missing " " gui_missing_text)
-  message(STATUS "GUI match (xboard against Fairy-Max) will be SKIPPED: missing Debian "
+  message(STATUS "GUI tests (xboard) will be SKIPPED in part: missing Debian "
                  "package(s) ${gui_missing_text}; apt-get install ${gui_missing_text} to run it")
+endif()
+
+# Waiting for the engine: analyze mode is still being built, and through polyglot every game
+# breaks at about move 24, where the "position ... moves" line outgrows the 255 characters the
+# engine reads of a line. These runs are switched on once the engine has each.
+if(ZORVANI_PYTHON3)
+  set_tests_properties(gui.UciThroughPolyglot gui.Session.analysis PROPERTIES DISABLED TRUE)
 endif()

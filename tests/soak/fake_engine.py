@@ -7,11 +7,12 @@ chosen fault at one chosen ply.
 
 The script's move at index n (0-based) is played when the game has n plies. Faults: illegal
 (plays a2a5), hang (no answer), crash (SIGSEGV), exit (status 0 mid-game), slow (takes 1.5 s),
-error (an "Error (...)" line before the move), stderr (a line on stderr before the move),
-claim (prints --claim before the move), offer (offers a draw before the move), resign
-(resigns; counters 1 and 0). When the script has run out the engine has no move: it prints
---claim (xboard; "|" separates lines), then resigns with --resign-at-end, or it prints
-"bestmove (none)" (UCI). On "draw" it accepts when --accept-draw is given.
+error (an "Error (...)" line before the move), info (a complaint in an "info string"), stderr
+(a line on stderr before the move), claim (prints --claim before the move), offer (offers a
+draw before the move), resign (resigns; counters 1 and 0). When the script has run out the
+engine has no move: it prints --claim (xboard; "|" separates lines), then resigns with
+--resign-at-end, or it prints "bestmove (none)" (UCI). On "draw" it accepts when --accept-draw
+is given.
 """
 
 import argparse
@@ -63,6 +64,8 @@ def main():
                 time.sleep(1.5)
             elif fault == "error":
                 say("Error (unexpected): nothing")
+            elif fault == "info":
+                say("info string illegal move 'f', no position")
             elif fault == "stderr":
                 sys.stderr.write("something went wrong\n")
                 sys.stderr.flush()

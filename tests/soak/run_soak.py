@@ -54,6 +54,7 @@ ANSWER_SECONDS = 10.0      # for "pong" or a "bestmove" in a finished game
 ERROR_LINE = re.compile(r"^\s*(Illegal move|Error|ERROR)")
 XBOARD_MOVE = re.compile(r"^move\s+(\S.*?)\s*$")
 COORDINATES = re.compile(r"^([a-h][1-8])-?([a-h][1-8])([qrbnQRBN]?)$")
+PERFT_LINE = re.compile(r"^[a-h][1-8][a-h][1-8][qrbn]?: ")
 COUNTER_LINE = re.compile(r"^Allocated (move lists|path moves): (-?\d+)\s*$")
 # Announcements of a finished game. "[Zorvani] Mate" / "computer mates" and "[Zorvani] Stalemate" /
 # "game is a draw" come from a side left without a move; "1-0 {White mates}" and the like are
@@ -151,6 +152,21 @@ class Child:
         self.note(">", line)
         return line
 
+    def activity(self):
+        """Whether a silent process still computes (a search that does not end) or sleeps
+        (waiting for input it thinks it has not had), from its CPU time in /proc."""
+        def cpu_ticks():
+            with open("/proc/%d/stat" % self.process.pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return int(fields[11]) + int(fields[12])
+        try:
+            before = cpu_ticks()
+            time.sleep(0.5)
+            used = cpu_ticks() - before
+        except (OSError, IndexError, ValueError):
+            return "state unknown"
+        return "busy: still computing" if used > 0 else "idle: waiting"
+
     def exit_status(self, timeout):
         try:
             return self.process.wait(timeout=timeout)
@@ -225,7 +241,7 @@ class Oracle:
         checkers = shown[-1][len("Checkers:"):].split()
         self.child.send("go perft 1\n")
         listed = self._read_until(lambda line: line.startswith("Nodes searched"))
-        legal = [line.split(":")[0] for line in listed if re.match(r"^[a-h][1-8][a-h][1-8][qrbn]?: ", line)]
+        legal = [line.split(":")[0] for line in listed if PERFT_LINE.match(line)]
         if int(listed[-1].split(":")[1]) != len(legal):
             raise OracleError("perft count and list differ for %r" % position)
         return Position(fen, legal, bool(checkers))
@@ -244,7 +260,7 @@ class Position:
         self.legal = legal
         self.in_check = in_check
         fields = fen.split()
-        self.placement, self.side, self.castling, self.ep = fields[0], fields[1], fields[2], fields[3]
+        self.placement, self.side, self.castling, self.ep = fields[:4]
         self.halfmoves = int(fields[4])
 
     def piece_at(self, square):
@@ -374,12 +390,17 @@ class Player:
             raise Fault("crash", self, "%s ended while %s (%s)" % (self.name, what,
                                                                   describe_status(status)))
         if line is None:
-            raise Fault("hang", self, "%s gave no answer while %s" % (self.name, what))
+            raise Fault("hang", self, "%s gave no answer while %s (%s)"
+                        % (self.name, what, self.child.activity()))
         self.screen(line)
         return line
 
     def screen(self, line):
-        if ERROR_LINE.match(line):
+        # A UCI engine says everything else through "info string"; the referee only ever sends
+        # legal positions, so a complaint there is a fault too.
+        complaint = ERROR_LINE.match(line) or (self.protocol == "uci" and re.match(
+            r"^info string .*(illegal|error)", line, re.IGNORECASE))
+        if complaint:
             self.game.note_fault("error_line", self, "%s: %r" % (self.name, line))
         if self.protocol == "xboard" and (MATE_CLAIM.search(line) or DRAW_CLAIM.search(line)):
             self.claims.append((len(self.game.moves), line.strip()))
@@ -727,12 +748,14 @@ class Game:
             elif limits.per_move is not None:
                 allowed = limits.per_move
             else:
-                allowed = limits.depth_seconds
-            kind, move, elapsed = mover.turn(self.moves, clocks, limits, allowed + margin)
+                allowed = None   # a fixed depth has no clock, only the hang limit
+            wait = limits.depth_seconds if allowed is None else allowed + margin
+            kind, move, elapsed = mover.turn(self.moves, clocks, limits, wait)
             self.longest = max(self.longest, elapsed)
-            if self.closest is None or allowed - elapsed < self.closest[0]:
-                self.closest = (allowed - elapsed, elapsed, len(self.moves) + 1)
-            if elapsed > allowed:
+            left = None if allowed is None else allowed - elapsed
+            if left is not None and (self.closest is None or left < self.closest[0]):
+                self.closest = (left, elapsed, len(self.moves) + 1)
+            if allowed is not None and elapsed > allowed:
                 self.note_fault("time", mover, "%s took %.3f s with %.3f s on its clock at ply %d"
                                 % (mover.name, elapsed, allowed, len(self.moves) + 1))
                 winner = "0-1" if colour == "white" else "1-0"
@@ -858,8 +881,10 @@ def find_stockfish(given):
 def build_parser():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--engine", default=DEFAULT_ENGINE, help="the engine binary")
-    parser.add_argument("--engine-a", type=shlex.split, help="command of engine A (default --engine)")
-    parser.add_argument("--engine-b", type=shlex.split, help="command of engine B (default --engine)")
+    parser.add_argument("--engine-a", type=shlex.split,
+                        help="command of engine A (default: --engine)")
+    parser.add_argument("--engine-b", type=shlex.split,
+                        help="command of engine B (default: --engine)")
     parser.add_argument("--games", "-n", type=int, default=20)
     parser.add_argument("-j", "--jobs", type=int, default=4, help="games played side by side")
     parser.add_argument("--protocol", choices=sorted(Config.PAIRINGS), default="xboard",
@@ -979,13 +1004,16 @@ def summarize(games, config, elapsed):
         "  endings: %s" % ", ".join("%s %d" % kv for kv in sorted(reasons.items())),
         "  draw offers passed on: %d" % sum(g.draw_offers for g in games),
     ]
-    tight = [g for g in games if g.closest and config.limits.depth is None]
-    if tight:
-        game = min(tight, key=lambda g: g.closest[0])
-        left, taken, ply = game.closest
-        lines.append("  tightest move: %.3f s left after taking %.3f s (game %d, ply %d); "
-                     "longest move %.3f s" % (left, taken, game.index + 1, ply,
-                                              max(g.longest for g in tight)))
+    if games:
+        longest = max(games, key=lambda g: g.longest)
+        text = "  longest move %.3f s (game %d)" % (longest.longest, longest.index + 1)
+        tight = [g for g in games if g.closest]
+        if tight:
+            game = min(tight, key=lambda g: g.closest[0])
+            left, taken, ply = game.closest
+            text += "; tightest: %.3f s left after a move of %.3f s (game %d, ply %d)" % (
+                left, taken, game.index + 1, ply)
+        lines.append(text)
     if counts["oracle"]:
         lines.append("  oracle errors: %d" % counts["oracle"])
     return "\n".join(lines)

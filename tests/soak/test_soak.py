@@ -71,6 +71,8 @@ CASES = [
     ("loss on time", "xboard", [], ["--fault", "slow@3"], "1-0", "time", {"time": "black"}),
     ("error line", "xboard", ["--fault", "error@4"], [], "1/2-1/2", "repetition",
      {"error_line": "white"}),
+    ("complaint in an info string", "uci", ["--fault", "info@6"], [], "1/2-1/2", "repetition",
+     {"error_line": "white"}),
     ("standard error", "uci", [], ["--fault", "stderr@5"], "1/2-1/2", "repetition",
      {"error_line": "black"}),
     ("resignation with a counter left", "xboard", ["--fault", "resign@4"], [], "0-1",

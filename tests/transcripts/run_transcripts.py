@@ -23,8 +23,8 @@ line as the schedule says (and closes the input after its last line), instead of
 
     in-after: 0.5 ?           waits 0.5 s after the line before was sent, then sends "?"
     wait-for: move {*}        waits until the engine has printed a line that matches (wildcards
-                              as in out:), then goes on with the input (a case fails when the
-                              line never comes)
+                              as in out:) since the last input line was sent, then goes on with
+                              the input (a case fails when the line never comes)
     ends-within: 1            the engine must exit within 1 s after the last input line was sent
 
 In expected output, a line "out-skip" matches any number of whole lines, none included (for a
@@ -290,6 +290,7 @@ class TimedRun:
         self.process = subprocess.Popen([binary] + case.args, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=directory)
         self.errors = bytearray()
+        self.sent_at = 0  # where the output stood when the last line was sent
         self.readers = [threading.Thread(target=self.collect, args=(self.process.stdout, self.output)),
                         threading.Thread(target=self.collect, args=(self.process.stderr, self.errors))]
         for reader in self.readers:
@@ -309,7 +310,8 @@ class TimedRun:
     def wait_for_line(self, pattern, deadline):
         with self.lock:
             while True:
-                lines = self.output.decode("latin-1").split("\n")
+                start = self.output.rfind(b"\n", 0, self.sent_at) + 1
+                lines = self.output[start:].decode("latin-1").split("\n")
                 if any(pattern.fullmatch(line) for line in lines[:-1]):
                     return True
                 remaining = deadline - time.monotonic()
@@ -318,6 +320,8 @@ class TimedRun:
                 self.lock.wait(min(remaining, 0.05))
 
     def send(self, text):
+        with self.lock:
+            self.sent_at = len(self.output)
         try:
             self.process.stdin.write(text.encode("latin-1"))
             self.process.stdin.flush()

@@ -12,6 +12,7 @@
 #include "position/consistency.h"
 #include "position/hash_keys.h"
 #include "position/make_move.h"
+#include "search/driver.h"
 
 namespace {
 
@@ -76,6 +77,14 @@ TEST_F(EditBlock, TheEngineNeverSearchesInsideTheBlock) {
     EXPECT_FALSE(EngineTurnDue());
     RunLine(".");
     EXPECT_TRUE(EngineTurnDue());
+}
+
+TEST_F(EditBlock, ASetUpPositionCarriesNothingOfTheOldGamesScoring) {
+    moveNowRequested = 1;  // as a no-move report in the old position could leave it
+    lastScore = -5000;
+    Run({"edit", "#", "Ke1", "c", "Ke8", "."});
+    EXPECT_EQ(moveNowRequested, 0);
+    EXPECT_EQ(lastScore, 0);
 }
 
 TEST_F(EditBlock, TheSetUpPositionHoldsTogether) {

@@ -11,6 +11,8 @@
 #include "platform/process.h"
 #include "search/time_control.h"
 #include "support/memory_input.h"
+#include "support/search_fixture.h"
+#include "xboard/analyze.h"
 #include "xboard/command_loop.h"
 #include "xboard/search_input.h"
 #include "xboard/xboard_helpers.h"
@@ -101,6 +103,83 @@ TEST_P(EndingLine, EndsTheProcessAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, EndingLine, ::testing::Values("quit", "exit", "  quit\r"));
+
+// ---- In analyze mode ----
+
+class AnalyzeListening : public Listening {
+  protected:
+    void SetUp() override {
+        Listening::SetUp();
+        gameStarted = 1;
+        EnterAnalyzeMode();
+    }
+    void TearDown() override {
+        analyzeMode = 0;
+        Listening::TearDown();
+    }
+};
+
+TEST_F(AnalyzeListening, StatusPingAndHintAreAnsweredAtOnce) {
+    source.Add(".\nping 4\nhint\nbk\n?\n");
+    const std::string output = CaptureOutput([] { EXPECT_FALSE(PollXboardInput()); });
+    EXPECT_EQ(output.rfind("stat01: ", 0), 0u) << output;
+    EXPECT_NE(output.find("\npong 4\n"), std::string::npos) << output;
+    EXPECT_EQ(CountOf(output, "\n"), 2) << output;
+    EXPECT_TRUE(LinesAfter().empty());
+    EXPECT_EQ(analyzeMode, 1u);
+}
+
+TEST_F(AnalyzeListening, PositionChangesStopAndWaitWithWhatFollows) {
+    source.Add("e2e4\nping 5\n.\n");
+    EXPECT_EQ(CaptureOutput([] { EXPECT_TRUE(PollXboardInput()); }), "");
+    EXPECT_EQ(LinesAfter(), (std::vector<std::string>{"e2e4\n", "ping 5\n", ".\n"}));
+}
+
+TEST_F(AnalyzeListening, ExitStopsTheSearchAndLeavesTheModeAfterIt) {
+    source.Add("exit\n");
+    EXPECT_TRUE(PollXboardInput());
+    EXPECT_EQ(analyzeMode, 1u); // not while the search unwinds
+    EXPECT_EQ(LinesAfter(), (std::vector<std::string>{"exit\n"}));
+    EXPECT_EQ(RunLine("exit"), "");
+    EXPECT_EQ(analyzeMode, 0u);
+    EXPECT_FALSE(AnalysisDue());
+}
+
+TEST_F(AnalyzeListening, QuitStillEnds) {
+    source.Add("e2e4\nquit\n");
+    std::string output;
+    EXPECT_TRUE(PollEnds(&output));
+    EXPECT_EQ(endStatus, 0);
+}
+
+// Between searches: which lines start the analysis again.
+struct RestartCase {
+    const char* line;
+    bool restarts;
+};
+
+const RestartCase restartCases[] = {
+    {"a1a2", true}, {"undo", true}, {"new", true}, {"remove", true}, {"ping 1", false},
+    {".", false},   {"hint", false}, {"bk", false}, {"otim 100", false},
+};
+
+class AnalysisRestart : public ::testing::TestWithParam<RestartCase> {};
+
+TEST_P(AnalysisRestart, AfterLinesThatMayChangeThePosition) {
+    // A mate in one: the analysis ends at once, as at its depth cap.
+    SetUpEngine("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    xboardMode = 1;
+    gameStarted = 1;
+    EnterAnalyzeMode();
+    CaptureOutput([] { RunAnalysis(); });
+    EXPECT_FALSE(AnalysisDue());
+    RunLine(GetParam().line);
+    EXPECT_EQ(AnalysisDue(), GetParam().restarts);
+    EXPECT_FALSE(EngineTurnDue()); // nothing is ever played in analyze mode
+    analyzeMode = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, AnalysisRestart, ::testing::ValuesIn(restartCases));
 
 struct LimitCase {
     const char* line;

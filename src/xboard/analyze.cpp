@@ -1,0 +1,135 @@
+#include "xboard/analyze.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/move_text.h"
+#include "search/driver.h"
+#include "search/search.h"
+#include "search/time_control.h"
+#include "xboard/command_loop.h"
+#include "xboard/edit.h"
+
+uint32_t analyzeMode = 0;
+
+namespace {
+
+// The analysis is to start (again) before the loop reads its next line.
+bool analysisWanted = false;
+
+// The figures "." reports once the search has ended.
+int64_t finishedMs = 0;
+uint64_t finishedNodes = 0;
+int32_t finishedDepth = 0;
+int32_t finishedMoveCount = 0;
+bool searching = false;
+
+// The search goes as deep as it can; the driver caps the iterations.
+constexpr int8_t AnalysisDepth = 127;
+
+bool Is(const char* word, const char* name) {
+    return strcmp(word, name) == 0;
+}
+
+// Coordinate form of a move for the status line: "e2e4", "e7e8q"; castling as the king's move.
+void CoordinateText(const Move& move, char text[6]) {
+    text[0] = static_cast<char>('a' + FileOf(move.from) - 1);
+    text[1] = static_cast<char>('0' + RankOf(move.from));
+    text[2] = static_cast<char>('a' + FileOf(move.to) - 1);
+    text[3] = static_cast<char>('0' + RankOf(move.to));
+    text[4] = move.promotion != 0 ? PromotionLetter(move.promotion) : '\0';
+    text[5] = '\0';
+}
+
+} // namespace
+
+void EnterAnalyzeMode() {
+    analyzeMode = 1;
+    // The protocol likens analyze mode to force mode: moves are played for both sides.
+    forceMode = 1;
+    analysisWanted = true;
+}
+
+bool AnalyzeModeLine(const char* word) {
+    if (!analyzeMode) return false;
+    // Whatever the line, the analysis starts again once it has run: the lines that change
+    // nothing are few and do not come often. An edit block's lines belong to the block; the
+    // analysis waits for its end.
+    if (InEditMode()) {
+        analysisWanted = true;
+        return false;
+    }
+    if (Is(word, ".")) {
+        PrintSearchStatus();
+        return true;
+    }
+    if (Is(word, "exit")) {
+        analyzeMode = 0;
+        analysisWanted = false;
+        return true;
+    }
+    // Book moves and hints: the engine has neither.
+    if (Is(word, "hint") || Is(word, "bk")) return true;
+    if (!AnswersDuringAnalysis(word)) analysisWanted = true;
+    return false;
+}
+
+void AnalysisPositionChanged() {
+    if (analyzeMode) analysisWanted = true;
+}
+
+bool AnalysisDue() {
+    return analyzeMode && analysisWanted && !InEditMode();
+}
+
+void RunAnalysis() {
+    analysisWanted = false;
+    // The game's own settings come back after the search: the analysis has no time limit, always
+    // shows its thinking, and the root side it sets is not the engine's side in the game.
+    const int32_t savedBudget = timeBudget;
+    const int64_t savedHardLimit = hardLimitMs;
+    const uint8_t savedThinking = showThinking;
+    const Colour savedEngineSide = engineSide;
+    UseNoTimeLimit(DepthOnlyBudget);
+    hardLimitMs = NoHardLimit;
+    showThinking = 1;
+    Move move{};
+    int16_t score = 0;
+    searching = true;
+    FindBestMove(AnalysisDepth, &move, &score);
+    searching = false;
+    finishedMs = ThinkingMilliseconds();
+    finishedNodes = nodes;
+    finishedDepth = searchIteration;
+    finishedMoveCount = rootMoveCount;
+    timeBudget = savedBudget;
+    hardLimitMs = savedHardLimit;
+    showThinking = savedThinking;
+    engineSide = savedEngineSide;
+}
+
+bool AnswersDuringAnalysis(const char* word) {
+    static const char* const words[] = {".", "?", "ping", "hint", "bk", "easy", "hard", "otim"};
+    for (const char* answered : words) {
+        if (Is(word, answered)) return true;
+    }
+    return false;
+}
+
+void PrintSearchStatus() {
+    if (!searching) {
+        printf("stat01: %lld %llu %d 0 %d\n", static_cast<long long>(finishedMs / 10),
+               static_cast<unsigned long long>(finishedNodes), static_cast<int>(finishedDepth),
+               static_cast<int>(finishedMoveCount));
+        return;
+    }
+    const int32_t count = rootMoveCount;
+    const int32_t current = searchRootMove < count ? searchRootMove : count - 1;
+    char text[6] = "";
+    if (rootMoves != nullptr && current >= 0) CoordinateText(rootMoves[current], text);
+    printf("stat01: %lld %llu %d %d %d%s%s\n", static_cast<long long>(ThinkingMilliseconds() / 10),
+           static_cast<unsigned long long>(nodes), static_cast<int>(searchIteration),
+           static_cast<int>(count - current), static_cast<int>(count), text[0] != '\0' ? " " : "",
+           text);
+}

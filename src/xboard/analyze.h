@@ -1,0 +1,38 @@
+// xboard/analyze.h — analyze mode: the engine searches the current position without a time limit
+// and shows its thinking, but never plays. A move, "undo", "remove", "new" or a finished edit block
+// starts the analysis again on the new position; "." asks for a status line; "exit" leaves the
+// mode. Outside analyze mode nothing here acts.
+#pragma once
+
+#include <cstdint>
+
+extern uint32_t analyzeMode;
+
+// "analyze": enter the mode (force mode, as the protocol likens it to) and analyse at once.
+void EnterAnalyzeMode();
+
+// Run by the command loop on every line before its command (commandWord holds its first word).
+// Takes the lines that mean something else in analyze mode (".", "exit", "hint", "bk") and
+// returns true for them; notes that any other line may change the position, so the analysis
+// starts again once it has run. An "edit" line holds the analysis until the "." that ends the
+// block. Outside analyze mode it returns false and does nothing.
+bool AnalyzeModeLine(const char* word);
+
+// For a command that changes the position by another way than the command loop's lines: the
+// analysis (in analyze mode) starts again on the new position.
+void AnalysisPositionChanged();
+
+// Whether the command loop runs an analysis search before it reads the next line.
+bool AnalysisDue();
+// One analysis search of the current position: no time limit, up to the depth cap, thinking
+// shown whatever "post"/"nopost" said; plays nothing and leaves the game's settings as they were.
+void RunAnalysis();
+
+// For the poll during an analysis search: whether the line's word can be answered while the
+// search goes on (".", "ping", "hint", ...); any other line stops the search (it is kept and runs
+// after it, and the analysis then starts again).
+bool AnswersDuringAnalysis(const char* word);
+
+// The "stat01: time nodes ply mvleft mvtot mvname" line: the running search's figures, or the
+// last search's once it has ended.
+void PrintSearchStatus();
