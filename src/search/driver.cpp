@@ -36,11 +36,8 @@ uint32_t searchNodeLimit = 0;
 
 namespace {
 
-#ifdef ZORVANI_FUZZ_BUILD
-constexpr int8_t DeepestIteration = 2; // fuzzing wants many short runs, not deep searches
-#else
 constexpr int8_t DeepestIteration = 30;
-#endif
+int8_t iterationCap = DeepestIteration;
 
 int16_t Negate(int16_t score) {
     return static_cast<int16_t>(-score);
@@ -55,6 +52,7 @@ int64_t lastIterationMs = -1;
 // for the input takes about a microsecond, 0.1 % of the time. A quarter of the interval would
 // cost 0.4 %, four times it would leave a move-now request waiting 4 ms.
 constexpr uint32_t PollInterval = 1024;
+uint32_t pollInterval = PollInterval;
 
 // The stop came from a poll point, in the middle of an iteration, rather than from a mate that
 // ends the search or a move-now request before it.
@@ -240,8 +238,32 @@ void ShortenCountdownForNodeLimit() {
 
 } // namespace
 
+void CapIterations(int8_t deepest) {
+    iterationCap = deepest < DeepestIteration ? deepest : DeepestIteration;
+}
+
+void SetPollInterval(uint32_t fullWidthNodes) {
+    pollInterval = fullWidthNodes != 0 ? fullWidthNodes : PollInterval;
+}
+
+void ResetSearchFlags() {
+    showThinking = 1;
+    showProgress = 0;
+    moveNowRequested = 0;
+    searchNodeLimit = 0;
+    searchIteration = 0;
+    searchRootMove = 0;
+    pollInterval = PollInterval;
+    rootMoves = nullptr;
+    rootMoveCount = 0;
+    for (PathMove*& slot : rootLines) slot = nullptr;
+    displayDepth = 0;
+    searchStartTime = 0.0;
+    iterationCap = DeepestIteration;
+}
+
 void PollSearch() {
-    pollCountdown = PollInterval;
+    pollCountdown = pollInterval;
     if (stopFlag) return;
     const bool nodesSpent = searchNodeLimit != 0 && nodes >= searchNodeLimit;
     if (nodesSpent || HardLimitReached() || Report().PollInput()) {
@@ -262,7 +284,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     moveNowRequested = 0;
     interrupted = false;
     nodes = 0;
-    pollCountdown = PollInterval;
+    pollCountdown = pollInterval;
     lastCountdown = 0;
     ShortenCountdownForNodeLimit();
     searchIteration = 0;
@@ -291,7 +313,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
         return;
     }
     // 7.-11.
-    const int8_t maxDepth = limit < DeepestIteration ? limit : DeepestIteration;
+    const int8_t maxDepth = limit < iterationCap ? limit : iterationCap;
     SetStartPly();
     if (tableSettings.transpo) {
         Report().TableFill(CountFilledEntries());

@@ -321,6 +321,15 @@ int32_t HashWidthForMegabytes(int64_t megabytes) {
     return chosen;
 }
 
+void ResetUci() {
+    hashIsFixed = false;
+    wantedTableWidth = 0;
+    engineSetUp = false;
+    positionReady = false;
+    searchScore = 0;
+    ResetUciReport();
+}
+
 bool IsUciCommand(const char* line) {
     const Words words = SplitWords(line);
     return !words.empty() && words[0] == "uci";

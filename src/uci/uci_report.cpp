@@ -202,6 +202,13 @@ SearchReport& UciReport() {
     return uciSearchReport;
 }
 
+void ResetUciReport() {
+    uciDebug = false;
+    searchInfinite = false;
+    stopSeen = false;
+    pendingText.clear();
+}
+
 void UciConsoleSink(const char* text, size_t length) {
     pendingText.append(text, length);
     size_t start = 0;

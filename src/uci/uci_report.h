@@ -39,6 +39,9 @@ void PrintFinalInfo(const SearchStatistics& statistics, int64_t elapsedMs);
 // The report the UCI front end installs.
 SearchReport& UciReport();
 
+// Debug off, no search under way, no core text waiting for its line end: as in a fresh process.
+void ResetUciReport();
+
 // The console sink of UCI mode: whole lines of the core's texts become "info string" lines.
 // Diagnostics (lines starting "ERROR" or "[Zorvani]") always do; the rest (the table settings,
 // the key file, the allocation counters) only in debug mode. Blank lines are dropped.
