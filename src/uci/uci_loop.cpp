@@ -274,7 +274,9 @@ void GoCommand(const Words& words) {
     showThinking = 1;
     showProgress = 0;
     moveNowRequested = 0;
-    StartUciSearch(limits.infinite);
+    const bool bounded = !limits.infinite && (limits.moveMs != NotGiven || clockMs != NotGiven ||
+                                              limits.depth >= 0 || limits.nodes != NotGiven);
+    StartUciSearch(!bounded);
     Move move{};
     FindBestMove(depthLimit, &move, &searchScore);
     searchNodeLimit = 0;
