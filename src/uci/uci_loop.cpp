@@ -274,7 +274,9 @@ void GoCommand(const Words& words) {
     showThinking = 1;
     showProgress = 0;
     moveNowRequested = 0;
-    StartUciSearch(limits.infinite);
+    const bool bounded = !limits.infinite && (limits.moveMs != NotGiven || clockMs != NotGiven ||
+                                              limits.depth >= 0 || limits.nodes != NotGiven);
+    StartUciSearch(!bounded);
     Move move{};
     FindBestMove(depthLimit, &move, &searchScore);
     searchNodeLimit = 0;
@@ -322,6 +324,8 @@ int32_t HashWidthForMegabytes(int64_t megabytes) {
 }
 
 void ResetUci() {
+    // The UCI loop's sink stays in place to the end of its process; a fresh run starts without.
+    SetConsoleSink(nullptr);
     hashIsFixed = false;
     wantedTableWidth = 0;
     engineSetUp = false;

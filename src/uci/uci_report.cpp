@@ -14,7 +14,7 @@ bool uciDebug = false;
 
 namespace {
 
-bool searchInfinite = false;
+bool searchUnbounded = false;
 bool stopSeen = false;
 
 bool IsBlank(char c) {
@@ -99,7 +99,7 @@ class UciSearchReport final : public SearchReport {
             if (action == LaterLine) KeepLongInputLine(line);
         }
         // Nobody can send "stop" any more: an infinite search would never end.
-        if (searchInfinite && InputEnded()) {
+        if (searchUnbounded && InputEnded()) {
             stopSeen = true;
             return true;
         }
@@ -153,8 +153,8 @@ size_t FindCommandWord(const std::vector<std::string>& words) {
     return words.size();
 }
 
-void StartUciSearch(bool infinite) {
-    searchInfinite = infinite;
+void StartUciSearch(bool unbounded) {
+    searchUnbounded = unbounded;
     stopSeen = false;
 }
 
@@ -204,7 +204,7 @@ SearchReport& UciReport() {
 
 void ResetUciReport() {
     uciDebug = false;
-    searchInfinite = false;
+    searchUnbounded = false;
     stopSeen = false;
     pendingText.clear();
 }
