@@ -596,6 +596,8 @@ class UciPlayer(Player):
             max(0, int(clocks["white"] * 1000)), max(0, int(clocks["black"] * 1000)), inc, inc)
 
     def position_line(self, moves):
+        if self.game.config.uci_position == "fen":
+            return "position fen %s\n" % self.game.position.fen
         return "position startpos" + (" moves " + " ".join(moves) if moves else "") + "\n"
 
     def turn(self, moves, clocks, limits, deadline_seconds):
@@ -854,6 +856,7 @@ class Config:
         self.hang_margin = args.hang_margin
         self.max_plies = args.max_plies
         self.uci_options = [tuple(o.split("=", 1)) for o in args.uci_option]
+        self.uci_position = args.uci_position
         if args.depth is not None:
             self.limits = Limits(depth=args.depth, depth_seconds=args.depth_seconds)
         elif args.st is not None:
@@ -901,6 +904,9 @@ def build_parser():
     parser.add_argument("--seed", default="zorvani")
     parser.add_argument("--uci-option", action="append", default=[], metavar="NAME=VALUE",
                         help="setoption for UCI engines that offer the option")
+    parser.add_argument("--uci-position", choices=("startpos", "fen"), default="startpos",
+                        help="how UCI engines get the position: the start and all moves of the "
+                             "game (as most GUIs send it), or the FEN of the position alone")
     parser.add_argument("--stockfish", help="the oracle's command (default: find stockfish)")
     parser.add_argument("--out", help="directory for report.txt, games.txt and fault logs")
     parser.add_argument("--keep-logs", action="store_true",
