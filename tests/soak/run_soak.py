@@ -757,7 +757,7 @@ class Game:
             left = None if allowed is None else allowed - elapsed
             if left is not None and (self.closest is None or left < self.closest[0]):
                 self.closest = (left, elapsed, len(self.moves) + 1)
-            if allowed is not None and elapsed > allowed:
+            if allowed is not None and elapsed > allowed + self.config.grace:
                 self.note_fault("time", mover, "%s took %.3f s with %.3f s on its clock at ply %d"
                                 % (mover.name, elapsed, allowed, len(self.moves) + 1))
                 winner = "0-1" if colour == "white" else "1-0"
@@ -854,6 +854,7 @@ class Config:
         self.seed = args.seed
         self.opening_plies = args.opening_plies
         self.hang_margin = args.hang_margin
+        self.grace = args.grace
         self.max_plies = args.max_plies
         self.uci_options = [tuple(o.split("=", 1)) for o in args.uci_option]
         self.uci_position = args.uci_position
@@ -899,6 +900,9 @@ def build_parser():
                         help="with --depth: the time after which a move counts as hung")
     parser.add_argument("--hang-margin", type=float, default=10.0,
                         help="seconds beyond the clock before a silent engine counts as hung")
+    parser.add_argument("--grace", type=float, default=0.0,
+                        help="seconds a move may run over the clock before it loses on time, as a "
+                             "GUI's time margin (default 0)")
     parser.add_argument("--opening-plies", type=int, default=4)
     parser.add_argument("--max-plies", type=int, default=1000)
     parser.add_argument("--seed", default="zorvani")
@@ -1000,9 +1004,10 @@ def summarize(games, config, elapsed):
         % (len(games), plies, engine_plies, counts["illegal"], counts["hang"], counts["crash"],
            counts["time"], counts["error_line"], counts["false_claim"], counts["counters"],
            elapsed),
-        "  time control %s, pairings %s, openings of %d random plies"
-        % (config.limits.describe(), ", ".join("%s %d" % kv for kv in sorted(pairings.items())),
-           config.opening_plies),
+        "  time control %s%s, pairings %s, openings of %d random plies"
+        % (config.limits.describe(),
+           " (grace %g s)" % config.grace if config.grace else "",
+           ", ".join("%s %d" % kv for kv in sorted(pairings.items())), config.opening_plies),
         "  results: %s; A won %d, B won %d, draws %d"
         % (", ".join("%s %d" % kv for kv in sorted(results.items())), a_score,
            sum(1 for g in games if g.result in ("1-0", "0-1")) - a_score,
