@@ -2,7 +2,7 @@
 """Soak: real games of the engine against itself through pipes, refereed move by move.
 
 Two engine processes play each game, each in a fresh working directory, speaking xboard or UCI
-(--protocol: xboard, uci, mixed = one of each, all = the three pairings in turn). The referee
+(--protocol: xboard, uci, mixed = one of each, all = the four pairings in turn). The referee
 runs both clocks, passes each move on, and checks every move against an independent legality
 oracle: Stockfish, given the game's moves ("position startpos moves ..."), lists the legal moves
 ("go perft 1") and shows the position ("d": the FEN and the checking pieces). From those the
@@ -12,9 +12,10 @@ mate or draw the engine announces is only checked not to contradict the referee.
 
 Counted as faults: an illegal move (or a move in a position without one), a hang (no answer
 within the clock plus --hang-margin), a crash (the process ends during the game, or not with
-status 0 after "quit"), a loss on time (a move that takes longer than the clock held), a line
-beginning "Illegal move", "Error" or "ERROR" or anything on standard error, a false claim of
-a result, and allocation counters other than 0 when the engine ends after resigning.
+status 0 after "quit"), a loss on time (a move that takes longer than the clock held, plus
+--grace), a line beginning "Illegal move", "Error" or "ERROR" (or a UCI "info string" that
+complains), anything on standard error, a false claim of a result, and allocation counters
+other than 0 when the engine ends after resigning.
 
 Each game opens with --opening-plies random legal plies (reproducible from --seed) so that the
 games differ; every fifth game starts from the initial position with no opening at all. The
