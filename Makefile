@@ -10,7 +10,7 @@ PREFIX     ?=
 DESTDIR    ?=
 
 .PHONY: all build run test test-sanitize test-slow tests-on install uninstall deb bench pgo \
-        perf-compare match match-fast fuzz memcheck clean
+        perf-compare match match-fast fuzz fuzz-build fuzz-long memcheck clean
 
 all: build
 
@@ -120,11 +120,31 @@ match-fast: build
 	  || status=1; \
 	exit $$status
 
-# AFL++ on the command loop for FUZZ_SECONDS in an instrumented sanitizer build (build-fuzz,
-# searches capped at depth 2); a crash or a true hang fails (Debian package afl++).
-FUZZ_SECONDS ?= 60
-fuzz:
-	tests/fuzz/run_fuzz.sh $(FUZZ_SECONDS)
+# The in-process fuzz targets (tests/fuzz) under libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer in FUZZ_BUILD (clang, Debian packages clang and libclang-rt-14-dev):
+# FUZZ_JOBS instances over all targets for FUZZ_SECONDS. A crash or a hang fails; a crash is
+# minimised into tests/fuzz/regressions/, which `make test` replays. fuzz-long runs for hours
+# on the corpus the earlier runs left in FUZZ_BUILD/corpus. FUZZ_ARGS passes more options to
+# tests/fuzz/run_fuzz.py (--targets uci, --executions 10000000 to stop early, see --help).
+FUZZ_BUILD        ?= build-fuzz
+FUZZ_SECONDS      ?= 60
+FUZZ_JOBS         ?= 4
+FUZZ_LONG_SECONDS ?= 14400
+FUZZ_LONG_JOBS    ?= 6
+FUZZ_ARGS         ?=
+fuzz-build:
+	@grep -qx 'ZORVANI_FUZZER:BOOL=ON' $(FUZZ_BUILD)/CMakeCache.txt 2>/dev/null || \
+	  CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANI_SANITIZE=ON \
+	    -DZORVANI_FUZZER=ON -DZORVANI_TESTS=ON $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-targets
+
+fuzz: fuzz-build
+	python3 tests/fuzz/run_fuzz.py --build $(FUZZ_BUILD) --seconds $(FUZZ_SECONDS) --jobs $(FUZZ_JOBS) \
+	  $(FUZZ_ARGS)
+
+fuzz-long: fuzz-build
+	python3 tests/fuzz/run_fuzz.py --build $(FUZZ_BUILD) --seconds $(FUZZ_LONG_SECONDS) \
+	  --jobs $(FUZZ_LONG_JOBS) --progress 300 $(FUZZ_ARGS)
 
 # Valgrind memcheck over a 40-move self-play game: no error, no leak, counters at 0.
 memcheck: build

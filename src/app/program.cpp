@@ -7,8 +7,10 @@
 #include "xboard/command_loop.h"
 #include "board/board.h"
 #include "platform/input.h"
+#include "position/setup.h"
 #include "search/driver.h"
 #include "search/report.h"
+#include "search/time_control.h"
 #include "tables/lines.h"
 #include "tables/transposition.h"
 #include "uci/uci_loop.h"
@@ -64,6 +66,17 @@ void PrintNotice() {
     fputs("\nchess gui interface.\n\n", stdout);
     fputs("Type 'quit' or 'exit' to terminate\n\n", stdout);
     fputs("\n> ", stdout);
+}
+
+void ResetProgramState() {
+    ResetCommandLoop();
+    ResetUci();
+    ResetSearchFlags();
+    ResetTimeControl();
+    ResetLines();
+    ResetTables();
+    ResetSetup();
+    ResetBoardState();
 }
 
 int RunProgram(int count, char** arguments) {

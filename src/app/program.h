@@ -23,5 +23,10 @@ void PrintBanner();
 // The notice for a human who starts the engine by hand, ending with the first prompt.
 void PrintNotice();
 
+// Every process-wide state that outlives a "new" back to what a fresh process has, so that one
+// process can run RunProgram many times over (the in-process fuzzer). The random keys are read
+// again by the next "new"; input, output and the clock are the caller's.
+void ResetProgramState();
+
 // Start-up, the front end's loop and the allocation counters; returns the exit status.
 int RunProgram(int count, char** arguments);

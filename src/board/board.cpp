@@ -125,3 +125,15 @@ Move* ClaimWorkArea(uint8_t count) {
 void AbortProcess() {
     EndProcess(1);
 }
+
+void ResetBoardState() {
+    gamePly = 0;
+    startPly = 0;
+    sideToMove = White;
+    engineSide = Black;
+    nrMoveLists = 0;
+    movesGenerated = 0;
+    timesGenerated = 0;
+    arenaTop = 0;
+    blockCount = 0;
+}

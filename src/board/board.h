@@ -132,3 +132,8 @@ Move* ClaimWorkArea(uint8_t count);
 // small). The status is 1: such an end is a failure, not a normal exit.
 [[noreturn]] void AbortProcess();
 
+// Back to the state of a process that has not started a game: no moves played, White to move,
+// the engine Black, no move list in use (lists that an interrupted search still held included).
+// For the in-process fuzzer, which plays many sessions in one process.
+void ResetBoardState();
+

@@ -5,12 +5,23 @@
 #include <cstdio>
 #include <cstring>
 
-int32_t pawnValue = 100;
-int32_t knightValue = 325;
-int32_t bishopValue = 325;
-int32_t rookValue = 520;
-int32_t queenValue = 900;
-int32_t kingValue = 3200;
+namespace {
+
+constexpr int32_t BasePawnValue = 100;
+constexpr int32_t BaseKnightValue = 325;
+constexpr int32_t BaseBishopValue = 325;
+constexpr int32_t BaseRookValue = 520;
+constexpr int32_t BaseQueenValue = 900;
+constexpr int32_t BaseKingValue = 3200;
+
+} // namespace
+
+int32_t pawnValue = BasePawnValue;
+int32_t knightValue = BaseKnightValue;
+int32_t bishopValue = BaseBishopValue;
+int32_t rookValue = BaseRookValue;
+int32_t queenValue = BaseQueenValue;
+int32_t kingValue = BaseKingValue;
 
 uint16_t pieceValue[128];
 uint32_t materialSum[2];
@@ -176,6 +187,15 @@ void ComputePlacementSums() {
     placementSum[White] = PlacementOf(White);
     ConsoleWrite("\n");
     placementSum[Black] = PlacementOf(Black);
+}
+
+void ResetPieceValues() {
+    pawnValue = BasePawnValue;
+    knightValue = BaseKnightValue;
+    bishopValue = BaseBishopValue;
+    rookValue = BaseRookValue;
+    queenValue = BaseQueenValue;
+    kingValue = BaseKingValue;
 }
 
 void SetPieceValues() {

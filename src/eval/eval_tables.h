@@ -14,6 +14,8 @@ extern int32_t bishopValue;
 extern int32_t rookValue;
 extern int32_t queenValue;
 extern int32_t kingValue;
+// The six base values as the process starts with them, before any endgame switch.
+void ResetPieceValues();
 
 extern uint16_t pieceValue[128];  // by piece code, both colours alike
 extern uint32_t materialSum[2];

@@ -72,61 +72,89 @@ bool DropTail() {
     return !dropping;
 }
 
-// Hands out a line when the buffer holds one: a whole line, the first MaxInputLine characters of
-// a longer one, or (at end of input) whatever is left.
-bool TakeLine(char* line) {
+// Hands out a line when the buffer holds one: a whole line, the first `limit` characters of a
+// longer one, or (at end of input) whatever is left.
+bool TakeLine(std::string& line, size_t limit) {
     if (!DropTail()) return false;
     const size_t available = end - start;
-    const size_t limit = available < MaxInputLine ? available : MaxInputLine;
-    const void* found = memchr(buffer + start, '\n', limit);
+    const size_t span = available < limit ? available : limit;
+    const void* found = memchr(buffer + start, '\n', span);
     size_t length = 0;
     if (found != nullptr) {
         length = static_cast<size_t>(static_cast<const char*>(found) - (buffer + start)) + 1;
-    } else if (available >= MaxInputLine) {
-        length = MaxInputLine;
+    } else if (available >= limit) {
+        length = limit;
         dropping = true;
     } else if (ended && available > 0) {
         length = available;
     } else {
         return false;
     }
-    memcpy(line, buffer + start, length);
-    line[length] = '\0';
+    line.assign(buffer + start, length);
     start += length;
     if (dropping) DropTail();
     return true;
 }
 
-bool TakeKeptLine(char* line) {
+bool TakeKeptLine(std::string& line, size_t limit) {
     if (keptLines.empty()) return false;
     const std::string& kept = keptLines.front();
-    const size_t length = kept.size() < MaxInputLine ? kept.size() : MaxInputLine;
-    memcpy(line, kept.data(), length);
-    line[length] = '\0';
+    line.assign(kept, 0, kept.size() < limit ? kept.size() : limit);
     keptLines.pop_front();
+    return true;
+}
+
+bool ReadLine(std::string& line, size_t limit) {
+    if (TakeKeptLine(line, limit)) return true;
+    for (;;) {
+        if (TakeLine(line, limit)) return true;
+        if (!Fill()) return TakeLine(line, limit);
+    }
+}
+
+bool ReadWaiting(std::string& line, size_t limit) {
+    for (;;) {
+        if (TakeLine(line, limit)) return true;
+        if (ended || !source->Readable()) return false;
+        if (!Fill()) return TakeLine(line, limit);
+    }
+}
+
+// The fixed-size form of the short lines: the bytes as read (a NUL among them included), then a
+// terminating NUL.
+bool ToShortLine(bool taken, const std::string& text, char* line) {
+    if (!taken) return false;
+    memcpy(line, text.data(), text.size());
+    line[text.size()] = '\0';
     return true;
 }
 
 } // namespace
 
 bool ReadInputLine(char line[MaxInputLine + 1]) {
-    if (TakeKeptLine(line)) return true;
-    for (;;) {
-        if (TakeLine(line)) return true;
-        if (!Fill()) return TakeLine(line);
-    }
+    std::string text;
+    return ToShortLine(ReadLine(text, MaxInputLine), text, line);
 }
 
 bool ReadWaitingLine(char line[MaxInputLine + 1]) {
-    for (;;) {
-        if (TakeLine(line)) return true;
-        if (ended || !source->Readable()) return false;
-        if (!Fill()) return TakeLine(line);
-    }
+    std::string text;
+    return ToShortLine(ReadWaiting(text, MaxInputLine), text, line);
+}
+
+bool ReadLongInputLine(std::string* line) {
+    return ReadLine(*line, MaxLongInputLine);
+}
+
+bool ReadLongWaitingLine(std::string* line) {
+    return ReadWaiting(*line, MaxLongInputLine);
 }
 
 void KeepInputLine(const char* line) {
     keptLines.emplace_back(line);
+}
+
+void KeepLongInputLine(const std::string& line) {
+    keptLines.push_back(line);
 }
 
 bool InputEnded() {

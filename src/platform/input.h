@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <sys/types.h>
 
 // The longest line the front ends handle, its newline included. A longer line is cut to its first
@@ -34,6 +35,16 @@ bool ReadWaitingLine(char line[MaxInputLine + 1]);
 // Puts a line read by ReadWaitingLine aside: ReadInputLine returns kept lines first, in the
 // order they were kept.
 void KeepInputLine(const char* line);
+
+// The same three for a front end whose lines grow long (UCI's "position startpos moves ..."
+// carries the whole game, five or six characters a ply): lines of up to MaxLongInputLine
+// characters, newline included, cut and their tail dropped beyond that, like the short ones.
+// Short and long reads share the buffer and the kept lines; a kept line is cut to the limit of
+// the read that returns it.
+constexpr size_t MaxLongInputLine = 16384;
+bool ReadLongInputLine(std::string* line);
+bool ReadLongWaitingLine(std::string* line);
+void KeepLongInputLine(const std::string& line);
 
 // Whether the source has reported end of input (lines may still be buffered or kept).
 bool InputEnded();

@@ -1,5 +1,6 @@
 // The self-check of the 781 random keys: each must be non-zero and differ from all the others,
 // or two different positions could share a key whatever else differs between them.
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/console.h"
@@ -31,19 +32,52 @@ int CollectKeySet(HashKey* set) {
     return n;
 }
 
-// Unique: not zero in both words, and found exactly once in the set (itself).
-bool UniqueIn(const HashKey* set, int size, HashKey key) {
-    if (key.key0 == 0 && key.key1 == 0) return false;
+struct KeyBefore {
+    bool operator()(const HashKey& a, const HashKey& b) const {
+        return a.key0 != b.key0 ? a.key0 < b.key0 : a.key1 < b.key1;
+    }
+};
+
+// The keys that occur more than once in the set, each once and in order; usually there are
+// none. "new" checks all keys twice, and a pass over the whole set per key would cost 600,000
+// comparisons each time: instead every key goes once into an open-addressing table with room
+// for more than twice the set, where a repeated key finds its first copy.
+int CollectRepeatedKeys(HashKey* repeated) {
+    constexpr uint32_t Slots = 2048;
+    static_assert(Slots >= 2 * KeySetSize);
+    HashKey set[KeySetSize];
+    const int size = CollectKeySet(set);
+    HashKey slot[Slots];
+    uint8_t copies[Slots] = {};
     int count = 0;
-    for (int i = 0; i < size; ++i) count += SameKey(set[i], key);
-    return count == 1;
+    for (int i = 0; i < size; ++i) {
+        const HashKey key = set[i];
+        uint32_t at = ((key.key0 ^ (key.key1 * 0x9E3779B9u)) * 0x85EBCA6Bu) >> 21;
+        while (copies[at] != 0 && !SameKey(slot[at], key)) at = (at + 1) & (Slots - 1);
+        if (copies[at] == 0) {
+            slot[at] = key;
+        } else if (copies[at] == 1) {
+            repeated[count++] = key;
+        }
+        if (copies[at] < 2) ++copies[at];
+    }
+    std::sort(repeated, repeated + count, KeyBefore{});
+    return count;
+}
+
+// For a key of the set: unique when not zero in both words and not among the repeated keys.
+bool UniqueAmong(const HashKey* repeated, int count, HashKey key) {
+    if (key.key0 == 0 && key.key1 == 0) return false;
+    return !std::binary_search(repeated, repeated + count, key, KeyBefore{});
 }
 
 } // namespace
 
 bool IsUniqueKey(HashKey key) {
+    if (key.key0 == 0 && key.key1 == 0) return false;
     HashKey set[KeySetSize];
-    return UniqueIn(set, CollectKeySet(set), key);
+    const int size = CollectKeySet(set);
+    return std::count_if(set, set + size, [key](const HashKey& k) { return SameKey(k, key); }) == 1;
 }
 
 uint32_t CheckHashKeys() {
@@ -56,16 +90,16 @@ uint32_t CheckHashKeys() {
         {"bishopHashTable", bishopHashTable}, {"rookHashTable", rookHashTable},
         {"queenHashTable", queenHashTable},   {"kingHashTable", kingHashTable},
     };
-    HashKey set[KeySetSize];
-    const int size = CollectKeySet(set);
-    auto isUnique = [&set, size](HashKey key) { return UniqueIn(set, size, key); };
+    HashKey repeated[KeySetSize];
+    const int count = CollectRepeatedKeys(repeated);
+    auto isUnique = [&repeated, count](HashKey key) { return UniqueAmong(repeated, count, key); };
 
     uint32_t lines = 0;
     for (int file = 1; file <= 8; ++file) {
         for (int rank = 1; rank <= 8; ++rank) {
             const Square s = MakeSquare(file, rank);
-            char name[8];
-            snprintf(name, sizeof name, "%c%d", 'a' + file - 1, rank);
+            const char name[3] = {static_cast<char>('a' + file - 1), static_cast<char>('0' + rank),
+                                  '\0'};
             for (const KindTable& kind : kinds) {
                 if (!isUnique(kind.table[White][s])) {
                     ConsolePrintf("ERROR: %s[ White ][ %s ] not unique\n", kind.name, name);

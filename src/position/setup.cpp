@@ -30,6 +30,12 @@ static void EndgameSwitch() {
     endgameReached = 1;
 }
 
+void ResetSetup() {
+    engineMoveCount = 0;
+    endgameReached = 0;
+    ResetPieceValues();
+}
+
 void AddPiece(PieceCode piece, Square square) {
     const Colour c = piece & White;
     board[square] = piece;

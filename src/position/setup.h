@@ -11,6 +11,9 @@ extern uint8_t endgameReached;
 // Moves the engine has played in this process; written by the engine's turn, read by the
 // endgame switch and the unknown-command rule.
 extern uint32_t engineMoveCount;
+// No engine move played and no endgame switch fired, with the base piece values back: the
+// process-wide state of a fresh start, for the in-process fuzzer.
+void ResetSetup();
 
 // Empties the board and resets the position state before a set-up (writes the empty line of
 // ComputePlacementSums).

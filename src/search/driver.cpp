@@ -36,11 +36,8 @@ uint32_t searchNodeLimit = 0;
 
 namespace {
 
-#ifdef ZORVANI_FUZZ_BUILD
-constexpr int8_t DeepestIteration = 2; // fuzzing wants many short runs, not deep searches
-#else
 constexpr int8_t DeepestIteration = 30;
-#endif
+int8_t iterationCap = DeepestIteration;
 
 int16_t Negate(int16_t score) {
     return static_cast<int16_t>(-score);
@@ -49,10 +46,13 @@ int16_t Negate(int16_t score) {
 // Milliseconds of the last iteration this search reported; negative before the first.
 int64_t lastIterationMs = -1;
 
-// Full-width nodes between two poll points. At about 1.5 million full-width nodes a second a
-// poll comes every 0.7 ms, quick enough for "?" and for a hard limit of a few milliseconds, and
-// its clock reading and input check cost well under a thousandth of the search's time.
+// Full-width nodes between two poll points. In the bench a poll comes every 3,200 nodes or so,
+// about once a millisecond: soon enough for "?" and for a hard limit. Measured on the bench:
+// the countdown and the polls add 0.07 % instructions (callgrind), and each poll's system call
+// for the input takes about a microsecond, 0.1 % of the time. A quarter of the interval would
+// cost 0.4 %, four times it would leave a move-now request waiting 4 ms.
 constexpr uint32_t PollInterval = 1024;
+uint32_t pollInterval = PollInterval;
 
 // The stop came from a poll point, in the middle of an iteration, rather than from a mate that
 // ends the search or a move-now request before it.
@@ -216,7 +216,7 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
 // full-width node has cost since the last poll, and at most twice the last interval. The last
 // polls come at every full-width node, so a search stops within the capture tree under way
 // when it reaches the limit.
-uint32_t nodesAtLastPoll = 0;
+uint64_t nodesAtLastPoll = 0;
 uint32_t lastCountdown = 0;
 
 void ShortenCountdownForNodeLimit() {
@@ -224,9 +224,9 @@ void ShortenCountdownForNodeLimit() {
     // Nothing is measured before the first poll: it comes at the first full-width node.
     uint32_t next = 1;
     if (lastCountdown != 0) {
-        uint32_t perPoint = (nodes - nodesAtLastPoll) / lastCountdown;
+        uint32_t perPoint = static_cast<uint32_t>((nodes - nodesAtLastPoll) / lastCountdown);
         if (perPoint == 0) perPoint = 1;
-        next = (searchNodeLimit - nodes) / (2 * perPoint);
+        next = static_cast<uint32_t>((searchNodeLimit - nodes) / (2 * perPoint));
         // A short measurement can miss the wide capture trees: the interval at most doubles.
         if (next > 2 * lastCountdown) next = 2 * lastCountdown;
         if (next == 0) next = 1;
@@ -238,8 +238,32 @@ void ShortenCountdownForNodeLimit() {
 
 } // namespace
 
+void CapIterations(int8_t deepest) {
+    iterationCap = deepest < DeepestIteration ? deepest : DeepestIteration;
+}
+
+void SetPollInterval(uint32_t fullWidthNodes) {
+    pollInterval = fullWidthNodes != 0 ? fullWidthNodes : PollInterval;
+}
+
+void ResetSearchFlags() {
+    showThinking = 1;
+    showProgress = 0;
+    moveNowRequested = 0;
+    searchNodeLimit = 0;
+    searchIteration = 0;
+    searchRootMove = 0;
+    pollInterval = PollInterval;
+    rootMoves = nullptr;
+    rootMoveCount = 0;
+    for (PathMove*& slot : rootLines) slot = nullptr;
+    displayDepth = 0;
+    searchStartTime = 0.0;
+    iterationCap = DeepestIteration;
+}
+
 void PollSearch() {
-    pollCountdown = PollInterval;
+    pollCountdown = pollInterval;
     if (stopFlag) return;
     const bool nodesSpent = searchNodeLimit != 0 && nodes >= searchNodeLimit;
     if (nodesSpent || HardLimitReached() || Report().PollInput()) {
@@ -260,7 +284,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     moveNowRequested = 0;
     interrupted = false;
     nodes = 0;
-    pollCountdown = PollInterval;
+    pollCountdown = pollInterval;
     lastCountdown = 0;
     ShortenCountdownForNodeLimit();
     searchIteration = 0;
@@ -289,7 +313,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
         return;
     }
     // 7.-11.
-    const int8_t maxDepth = limit < DeepestIteration ? limit : DeepestIteration;
+    const int8_t maxDepth = limit < iterationCap ? limit : iterationCap;
     SetStartPly();
     if (tableSettings.transpo) {
         Report().TableFill(CountFilledEntries());

@@ -35,6 +35,18 @@ extern int32_t searchRootMove;
 extern int32_t searchIteration;
 extern int32_t searchRootMove;
 
+// No search goes deeper than this (at most 30, the default). The fuzzer keeps its searches
+// shallow, so that a mutated "sd 9" or "st 600" costs microseconds.
+void CapIterations(int8_t deepest);
+// Full-width nodes between two poll points (0: the default, 1024). The fuzzer polls far more
+// often, so that input arrives during its short searches.
+void SetPollInterval(uint32_t fullWidthNodes);
+
+// The flags and limits above, the depth cap and the poll interval as a process starts with them;
+// the root lists are forgotten, not freed (ResetLines takes the nodes back). For the in-process
+// fuzzer.
+void ResetSearchFlags();
+
 // Searches the current position for the side to move. On return *move holds the move to play, or
 // from = 0 when there is none; *score is written by the iterations only.
 void FindBestMove(int8_t depthLimit, Move* move, int16_t* score);

@@ -51,6 +51,17 @@ int32_t Saturate(int64_t value) {
 
 } // namespace
 
+void ResetTimeControl() {
+    timeBudget = 0;
+    hardLimitMs = NoHardLimit;
+    remainingClockMs = 0;
+    searchHardLimit = NoHardLimit;
+    searchStartMs = 0;
+    searchDeadline = 0;
+    deadlineStartClock = 0;
+    thinkingStartClock = 0;
+}
+
 int32_t BudgetFromClock(int64_t centiseconds) {
     // Keep the product inside 64 bits; anything beyond this is saturated anyway.
     constexpr int64_t Limit = int64_t{1} << 40;

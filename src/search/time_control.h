@@ -13,6 +13,9 @@ extern int32_t timeBudget; // milliseconds the next search may use before it sta
 extern int32_t searchStartMs;
 extern int32_t searchDeadline;
 
+// No budget and no search started, as in a fresh process; the clock source stays.
+void ResetTimeControl();
+
 // Budget in milliseconds from the engine's remaining clock in centiseconds ("time"): a sixtieth
 // of the remaining time from 45 seconds on, a hundredth below. Computed in 64 bits and saturated
 // to the 32-bit range, so a huge or negative clock cannot wrap into a sensible-looking budget.

@@ -13,23 +13,41 @@ uint16_t nrPathMoves = 0;
 namespace {
 
 // Freed nodes wait here for the next NewPathMove: the search frees and makes nodes at almost
-// every node it visits, and a list push or pop is far cheaper than the general heap. The nodes
-// stay reachable through this list, so none of them counts as leaked.
+// every node it visits, and a list push or pop is far cheaper than the general heap.
 PathMove* spareNodes = nullptr;
+
+// Nodes come from the heap in slabs that are never given back, so every node ever made stays
+// reachable from here: none counts as leaked, and ResetLines can take back even the nodes that
+// a search ended from outside still held.
+constexpr int SlabNodes = 64;
+struct NodeSlab {
+    NodeSlab* next;
+    PathMove nodes[SlabNodes];
+};
+NodeSlab* slabs = nullptr;
+
+void PushSpares(NodeSlab* slab) {
+    for (PathMove& node : slab->nodes) {
+        node.next = spareNodes;
+        spareNodes = &node;
+    }
+}
 
 }  // namespace
 
 PathMove* NewPathMove() {
-    PathMove* node = spareNodes;
-    if (node != nullptr) {
-        spareNodes = node->next;
-    } else {
-        node = static_cast<PathMove*>(malloc(sizeof(PathMove)));
-        if (node == nullptr) {
+    if (spareNodes == nullptr) {
+        NodeSlab* slab = static_cast<NodeSlab*>(malloc(sizeof(NodeSlab)));
+        if (slab == nullptr) {
             ConsoleWrite("ERROR: malloc van ptr mislukt\n");
             AbortProcess();
         }
+        slab->next = slabs;
+        slabs = slab;
+        PushSpares(slab);
     }
+    PathMove* node = spareNodes;
+    spareNodes = node->next;
     node->text[0] = '\0';
     node->move = Move{};
     node->next = nullptr;
@@ -72,6 +90,12 @@ void UnmarkHorizon(PathMove* node) {
     // the move itself still knows (a blank for every other move).
     node->text[6] = PromotionLetter(node->move.promotion);
     node->text[7] = '\0';
+}
+
+void ResetLines() {
+    spareNodes = nullptr;
+    for (NodeSlab* slab = slabs; slab != nullptr; slab = slab->next) PushSpares(slab);
+    nrPathMoves = 0;
 }
 
 void PrintAllocationCounts() {

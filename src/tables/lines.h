@@ -29,5 +29,9 @@ void SetPathMove(PathMove* node, const Move& move, const char* text);
 void MarkHorizon(PathMove* node);
 void UnmarkHorizon(PathMove* node);
 
+// Every node made so far is free again and nrPathMoves is 0, whoever still points at a node: for
+// the in-process fuzzer, whose sessions may end in the middle of a search.
+void ResetLines();
+
 // "Allocated move lists: %d\n" and "Allocated path moves: %d\n", printed at program exit.
 void PrintAllocationCounts();

@@ -118,6 +118,15 @@ void ReleaseTable() {
     filledEntries = 0;
 }
 
+void ResetTables() {
+    ReleaseTable();
+    requestedTtBits = 0;
+    tableSettings = TableSettings{};
+    ttProbes = 0;
+    ttHits = 0;
+    ttStores = 0;
+}
+
 void AllocateTable() {
     const unsigned long entries = 1ul << tableSettings.nrTtBits;
     // Fresh anonymous pages read as zero, and an all-zero entry is an empty one: the table needs

@@ -97,6 +97,8 @@ void PrintSettings();
 void AllocateTable();
 // Releases the table; transpositionTable becomes null.
 void ReleaseTable();
+// No table, no requested width, no settings, the counters at 0: as before the first "new".
+void ResetTables();
 
 // The probe and the store work on keyHistory[gamePly] and need a table (transpo on). Mate
 // scores are kept relative to the node: the distance gamePly - startPly is added on the way in

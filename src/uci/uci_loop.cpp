@@ -1,9 +1,9 @@
 #include "uci/uci_loop.h"
 
 #include <cctype>
-#include <cstdint>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -40,10 +40,10 @@ constexpr int64_t DeepestDepthLimit = 127;
 constexpr int8_t TimedDepthLimit = 32;
 
 bool hashIsFixed = false;
-int32_t wantedTableWidth = 0;  // from "setoption name Hash"; 0 while none was given
-bool engineSetUp = false;      // a new game has prepared the keys, the board and the table
-bool positionReady = false;    // the last "position" was sound
-int16_t lastScore = 0;
+int32_t wantedTableWidth = 0; // from "setoption name Hash"; 0 while none was given
+bool engineSetUp = false;     // a new game has prepared the keys, the board and the table
+bool positionReady = false;   // the last "position" was sound
+int16_t searchScore = 0;
 
 int64_t TableMegabytes(int32_t width) {
     return (int64_t{1} << width) * TableEntryBytes >> 20;
@@ -53,10 +53,10 @@ int32_t LiveTableWidth() {
     return requestedTtBits != 0 ? requestedTtBits : DefaultTableWidth;
 }
 
-void SetUpEngine() {
+void StartNewGame() {
     if (!hashIsFixed && wantedTableWidth != 0) requestedTtBits = wantedTableWidth;
     NewGame();
-    lastScore = 0;
+    searchScore = 0;
     engineSetUp = true;
 }
 
@@ -99,16 +99,20 @@ void DebugCommand(const Words& words) {
     if (words[0] == "off") uciDebug = false;
 }
 
-void IsReadyCommand(const Words&) { fputs("readyok\n", stdout); }
+void IsReadyCommand(const Words&) {
+    fputs("readyok\n", stdout);
+}
 
 void SetOptionCommand(const Words& words) {
     // setoption name <id...> [value <x...>]; the id may hold blanks, and its case is free.
     if (words.empty() || words[0] != "name") return;
     std::string name;
     size_t i = 1;
-    for (; i < words.size() && words[i] != "value"; ++i) name += (name.empty() ? "" : " ") + words[i];
+    for (; i < words.size() && words[i] != "value"; ++i)
+        name += (name.empty() ? "" : " ") + words[i];
     std::string value;
-    for (++i; i < words.size(); ++i) value += (value.empty() ? "" : " ") + words[i];
+    for (++i; i < words.size(); ++i)
+        value += (value.empty() ? "" : " ") + words[i];
 
     if (EqualsIgnoringCase(name, "Hash")) {
         int64_t megabytes = 0;
@@ -129,7 +133,7 @@ void SetOptionCommand(const Words& words) {
 }
 
 void NewGameCommand(const Words&) {
-    SetUpEngine();
+    StartNewGame();
     positionReady = false;
 }
 
@@ -152,7 +156,7 @@ bool PlayMoves(const Words& words, size_t first) {
 
 void PositionCommand(const Words& words) {
     positionReady = false;
-    if (!engineSetUp) SetUpEngine();
+    if (!engineSetUp) StartNewGame();
     size_t i = 0;
     if (i < words.size() && words[i] == "startpos") {
         // The start position exactly as a new game places it: the same piece-list order (the
@@ -162,7 +166,8 @@ void PositionCommand(const Words& words) {
         ++i;
     } else if (i < words.size() && words[i] == "fen") {
         std::string fen;
-        for (++i; i < words.size() && words[i] != "moves"; ++i) fen += (fen.empty() ? "" : " ") + words[i];
+        for (++i; i < words.size() && words[i] != "moves"; ++i)
+            fen += (fen.empty() ? "" : " ") + words[i];
         std::string error;
         if (!LoadFen(fen, &error)) {
             printf("info string bad FEN '%s': %s, no position\n", fen.c_str(), error.c_str());
@@ -218,13 +223,14 @@ GoLimits ReadGoLimits(const Words& words) {
 // protocol wants the best move only then.
 void WaitForStop() {
     std::vector<std::string> later;
-    char line[MaxInputLine + 1];
-    while (!UciStopSeen() && ReadInputLine(line)) {
-        const LineDuringSearch action = HandleLineDuringSearch(line);
+    std::string line;
+    while (!UciStopSeen() && ReadLongInputLine(&line)) {
+        const LineDuringSearch action = HandleLineDuringSearch(line.c_str());
         if (action == StopLine) break;
-        if (action == LaterLine) later.emplace_back(line);
+        if (action == LaterLine) later.push_back(line);
     }
-    for (const std::string& kept : later) KeepInputLine(kept.c_str());
+    for (const std::string& kept : later)
+        KeepLongInputLine(kept);
 }
 
 void GoCommand(const Words& words) {
@@ -254,12 +260,13 @@ void GoCommand(const Words& words) {
         UseNoTimeLimit();
     }
     if (limits.depth != NotGiven && limits.depth >= 0) {
-        depthLimit = static_cast<int8_t>(limits.depth > DeepestDepthLimit ? DeepestDepthLimit : limits.depth);
+        depthLimit = static_cast<int8_t>(limits.depth > DeepestDepthLimit ? DeepestDepthLimit
+                                                                          : limits.depth);
     }
     // A node limit of 0 would mean none: the smallest limit is one node.
     searchNodeLimit = 0;
     if (limits.nodes != NotGiven) {
-        searchNodeLimit = limits.nodes < 1 ? 1
+        searchNodeLimit = limits.nodes < 1            ? 1
                           : limits.nodes > UINT32_MAX ? UINT32_MAX
                                                       : static_cast<uint32_t>(limits.nodes);
     }
@@ -267,9 +274,11 @@ void GoCommand(const Words& words) {
     showThinking = 1;
     showProgress = 0;
     moveNowRequested = 0;
-    StartUciSearch(limits.infinite);
+    const bool bounded = !limits.infinite && (limits.moveMs != NotGiven || clockMs != NotGiven ||
+                                              limits.depth >= 0 || limits.nodes != NotGiven);
+    StartUciSearch(!bounded);
     Move move{};
-    FindBestMove(depthLimit, &move, &lastScore);
+    FindBestMove(depthLimit, &move, &searchScore);
     searchNodeLimit = 0;
     if (limits.infinite) WaitForStop();
 
@@ -282,7 +291,9 @@ void GoCommand(const Words& words) {
     printf("bestmove %s\n", text);
 }
 
-void QuitCommand(const Words&) { EndProcess(0); }
+void QuitCommand(const Words&) {
+    EndProcess(0);
+}
 
 void NoCommand(const Words&) {}
 
@@ -292,16 +303,11 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"uci", UciCommand},
-    {"debug", DebugCommand},
-    {"isready", IsReadyCommand},
-    {"setoption", SetOptionCommand},
-    {"register", NoCommand},
-    {"ucinewgame", NewGameCommand},
-    {"position", PositionCommand},
-    {"go", GoCommand},
-    {"stop", NoCommand},
-    {"ponderhit", NoCommand},
+    {"uci", UciCommand},           {"debug", DebugCommand},
+    {"isready", IsReadyCommand},   {"setoption", SetOptionCommand},
+    {"register", NoCommand},       {"ucinewgame", NewGameCommand},
+    {"position", PositionCommand}, {"go", GoCommand},
+    {"stop", NoCommand},           {"ponderhit", NoCommand},
     {"quit", QuitCommand},
 };
 
@@ -310,10 +316,20 @@ const Command commands[] = {
 int32_t HashWidthForMegabytes(int64_t megabytes) {
     int32_t chosen = tableWidths[0];
     for (int32_t width : tableWidths) {
-        if (megabytes >= 0 && (int64_t{1} << width) * TableEntryBytes <= megabytes * (int64_t{1} << 20))
+        if (megabytes >= 0 &&
+            (int64_t{1} << width) * TableEntryBytes <= megabytes * (int64_t{1} << 20))
             chosen = width;
     }
     return chosen;
+}
+
+void ResetUci() {
+    hashIsFixed = false;
+    wantedTableWidth = 0;
+    engineSetUp = false;
+    positionReady = false;
+    searchScore = 0;
+    ResetUciReport();
 }
 
 bool IsUciCommand(const char* line) {
@@ -343,6 +359,8 @@ void UciLoop(bool hashFixed) {
     // of its own.
     fputs("\n", stdout);
     UciCommand({});
-    char line[MaxInputLine + 1];
-    while (ReadInputLine(line)) HandleUciLine(line);
+    // A GUI sends the whole game in every "position": the lines are read whole.
+    std::string line;
+    while (ReadLongInputLine(&line))
+        HandleUciLine(line.c_str());
 }

@@ -18,3 +18,7 @@ void HandleUciLine(const char* line);
 
 // Whether a line is the "uci" command that switches a fresh process to UCI.
 bool IsUciCommand(const char* line);
+
+// The loop's options and set-up state, and the report's, as a fresh process has them. For the
+// in-process fuzzer, which runs many sessions in one process.
+void ResetUci();

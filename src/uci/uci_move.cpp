@@ -40,7 +40,8 @@ bool FindUciMove(const char* word, Move* move) {
     const Square from = ReadSquare(word);
     const Square to = ReadSquare(word + 2);
     if (from == 0 || to == 0) return false;
-    const char letter = length == 5 ? static_cast<char>(tolower(static_cast<unsigned char>(word[4]))) : ' ';
+    const char letter =
+        length == 5 ? static_cast<char>(tolower(static_cast<unsigned char>(word[4]))) : ' ';
 
     Move* list = nullptr;
     uint8_t count = 0;
@@ -49,7 +50,8 @@ bool FindUciMove(const char* word, Move* move) {
     for (int i = 0; i < count && !found; ++i) {
         const Move& candidate = list[i];
         if (candidate.from != from || candidate.to != to) continue;
-        const char wanted = (candidate.flags & Promotion) ? PromotionLetter(candidate.promotion) : ' ';
+        const char wanted =
+            (candidate.flags & Promotion) ? PromotionLetter(candidate.promotion) : ' ';
         if (wanted != letter) continue;
         *move = candidate;
         found = true;

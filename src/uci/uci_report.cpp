@@ -14,7 +14,7 @@ bool uciDebug = false;
 
 namespace {
 
-bool searchInfinite = false;
+bool searchUnbounded = false;
 bool stopSeen = false;
 
 bool IsBlank(char c) {
@@ -22,8 +22,8 @@ bool IsBlank(char c) {
 }
 
 const char* const commandWords[] = {
-    "uci", "debug", "isready", "setoption", "register", "ucinewgame",
-    "position", "go", "stop", "ponderhit", "quit",
+    "uci",      "debug", "isready", "setoption", "register", "ucinewgame",
+    "position", "go",    "stop",    "ponderhit", "quit",
 };
 
 unsigned long long Rate(uint64_t nodes, int64_t elapsedMs) {
@@ -72,9 +72,15 @@ class UciSearchReport final : public SearchReport {
     void Note(SearchNote note) override {
         if (!uciDebug) return;
         switch (note) {
-        case RootPlyBeyondStamp: fputs("info string root ply beyond the table's age stamp\n", stdout); break;
-        case ShortestMateFound: fputs("info string shortest mate found\n", stdout); break;
-        case BestValueLoses: fputs("info string every move loses\n", stdout); break;
+        case RootPlyBeyondStamp:
+            fputs("info string root ply beyond the table's age stamp\n", stdout);
+            break;
+        case ShortestMateFound:
+            fputs("info string shortest mate found\n", stdout);
+            break;
+        case BestValueLoses:
+            fputs("info string every move loses\n", stdout);
+            break;
         }
     }
     void NoMove(bool checkmated) override {
@@ -86,14 +92,14 @@ class UciSearchReport final : public SearchReport {
     }
     bool PollInput() override {
         if (stopSeen) return true;
-        char line[MaxInputLine + 1];
-        while (ReadWaitingLine(line)) {
-            const LineDuringSearch action = HandleLineDuringSearch(line);
+        std::string line;
+        while (ReadLongWaitingLine(&line)) {
+            const LineDuringSearch action = HandleLineDuringSearch(line.c_str());
             if (action == StopLine) return true;
-            if (action == LaterLine) KeepInputLine(line);
+            if (action == LaterLine) KeepLongInputLine(line);
         }
         // Nobody can send "stop" any more: an infinite search would never end.
-        if (searchInfinite && InputEnded()) {
+        if (searchUnbounded && InputEnded()) {
             stopSeen = true;
             return true;
         }
@@ -108,12 +114,15 @@ std::string pendingText;
 
 void EmitCoreLine(const std::string& line) {
     size_t start = 0;
-    while (start < line.size() && IsBlank(line[start])) ++start;
+    while (start < line.size() && IsBlank(line[start]))
+        ++start;
     size_t end = line.size();
-    while (end > start && IsBlank(line[end - 1])) --end;
+    while (end > start && IsBlank(line[end - 1]))
+        --end;
     if (start == end) return;
     const std::string text = line.substr(start, end - start);
-    const bool diagnostic = text.compare(0, 5, "ERROR") == 0 || text.compare(0, 9, "[Zorvani]") == 0;
+    const bool diagnostic =
+        text.compare(0, 5, "ERROR") == 0 || text.compare(0, 9, "[Zorvani]") == 0;
     if (!diagnostic && !uciDebug) return;
     printf("info string %s\n", text.c_str());
 }
@@ -124,10 +133,12 @@ std::vector<std::string> SplitWords(const char* line) {
     std::vector<std::string> words;
     const char* p = line;
     for (;;) {
-        while (IsBlank(*p)) ++p;
+        while (IsBlank(*p))
+            ++p;
         if (*p == '\0') break;
         const char* start = p;
-        while (*p != '\0' && !IsBlank(*p)) ++p;
+        while (*p != '\0' && !IsBlank(*p))
+            ++p;
         words.emplace_back(start, static_cast<size_t>(p - start));
     }
     return words;
@@ -142,8 +153,8 @@ size_t FindCommandWord(const std::vector<std::string>& words) {
     return words.size();
 }
 
-void StartUciSearch(bool infinite) {
-    searchInfinite = infinite;
+void StartUciSearch(bool unbounded) {
+    searchUnbounded = unbounded;
     stopSeen = false;
 }
 
@@ -181,14 +192,21 @@ void PrintFinalInfo(const SearchStatistics& statistics, int64_t elapsedMs) {
     if (statistics.tableInUse) {
         // Both levels count; the figure was counted for the statistics anyway.
         const uint64_t entries = uint64_t{2} << statistics.tableBits;
-        printf(" hashfull %llu",
-               static_cast<unsigned long long>(uint64_t{statistics.filledEntries} * 1000 / entries));
+        printf(" hashfull %llu", static_cast<unsigned long long>(
+                                     uint64_t{statistics.filledEntries} * 1000 / entries));
     }
     fputs("\n", stdout);
 }
 
 SearchReport& UciReport() {
     return uciSearchReport;
+}
+
+void ResetUciReport() {
+    uciDebug = false;
+    searchInfinite = false;
+    stopSeen = false;
+    pendingText.clear();
 }
 
 void UciConsoleSink(const char* text, size_t length) {

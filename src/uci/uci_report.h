@@ -19,9 +19,9 @@ std::vector<std::string> SplitWords(const char* line);
 // words in front of a command ("joho debug on" turns debug on).
 size_t FindCommandWord(const std::vector<std::string>& words);
 
-// Prepares the report for one "go": an infinite search stops only for "stop" (or the end of the
-// input), never on its own.
-void StartUciSearch(bool infinite);
+// Prepares the report for one "go". An unbounded search (infinite, or without any limit) ends
+// when the input does: nobody could stop it any more.
+void StartUciSearch(bool unbounded);
 // Whether the running search has been told to stop.
 bool UciStopSeen();
 enum LineDuringSearch : uint8_t {
@@ -38,6 +38,9 @@ void PrintFinalInfo(const SearchStatistics& statistics, int64_t elapsedMs);
 
 // The report the UCI front end installs.
 SearchReport& UciReport();
+
+// Debug off, no search under way, no core text waiting for its line end: as in a fresh process.
+void ResetUciReport();
 
 // The console sink of UCI mode: whole lines of the core's texts become "info string" lines.
 // Diagnostics (lines starting "ERROR" or "[Zorvani]") always do; the rest (the table settings,

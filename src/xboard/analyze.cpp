@@ -44,6 +44,16 @@ void CoordinateText(const Move& move, char text[6]) {
 
 } // namespace
 
+void ResetAnalyze() {
+    analyzeMode = 0;
+    analysisWanted = false;
+    finishedMs = 0;
+    finishedNodes = 0;
+    finishedDepth = 0;
+    finishedMoveCount = 0;
+    searching = false;
+}
+
 void EnterAnalyzeMode() {
     analyzeMode = 1;
     // The protocol likens analyze mode to force mode: moves are played for both sides.

@@ -10,6 +10,8 @@ extern uint32_t analyzeMode;
 
 // "analyze": enter the mode (force mode, as the protocol likens it to) and analyse at once.
 void EnterAnalyzeMode();
+// Out of the mode with no search figures, as in a fresh process (for the in-process fuzzer).
+void ResetAnalyze();
 
 // Run by the command loop on every line before its command (commandWord holds its first word).
 // Takes the lines that mean something else in analyze mode (".", "exit", "hint", "bk") and

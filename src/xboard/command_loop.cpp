@@ -400,6 +400,25 @@ void HandleInputLine() {
     if (engineMoveCount != 0) printf("Error (unknown command): %s\n", commandWord);
 }
 
+void ResetCommandLoop() {
+    inputLine[0] = '\0';
+    commandWord[0] = '\0';
+    forceMode = 0;
+    xboardMode = 0;
+    icsMode = 0;
+    freshGame = 0;
+    memoryCommandEnabled = 1;
+    gameStarted = 0;
+    depthLimit = 0;
+    lastScore = 0;
+    engineTurnHeld = 0;
+    sideNamedBefore = -1;
+    sideNamedNow = -1;
+    ResetEngineTurn();
+    ResetEdit();
+    ResetAnalyze();
+}
+
 bool EngineTurnDue() {
     return gameStarted && !forceMode && !engineTurnHeld && !InEditMode() && !analyzeMode &&
            engineSide == sideToMove;

@@ -17,6 +17,10 @@ extern uint32_t gameStarted;  // a "new" has set up a position
 extern int8_t depthLimit;
 extern int16_t lastScore;
 
+// The loop's flags, limits and lines as a fresh process has them, the engine turn's per-game
+// state included. For the in-process fuzzer, which runs many sessions in one process.
+void ResetCommandLoop();
+
 // Returns at end of input or when the engine has resigned; "quit" and "exit" end the process.
 void CommandLoop();
 

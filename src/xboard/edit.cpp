@@ -53,6 +53,11 @@ EditResult Finish() {
 
 bool InEditMode() { return editing; }
 
+void ResetEdit() {
+    editing = false;
+    placedColour = White;
+}
+
 void BeginEdit(Colour side) {
     editing = true;
     placedColour = White;

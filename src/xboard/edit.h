@@ -10,6 +10,8 @@
 // ahead of the command loop (a search polling its input) must leave everything from "edit" up to
 // the closing "." to the block: that "." ends the block and is no status request.
 bool InEditMode();
+// No block open, as in a fresh process (the in-process fuzzer's sessions may end inside one).
+void ResetEdit();
 
 // Opens a block on a copy of the current board; `side` is the side to move of the position the
 // block sets up. The colour placed starts as White.

@@ -56,5 +56,8 @@ bool PollXboardInput() {
             KeepInputLine(line);
         }
     }
+    // A game search ends by its limits and plays its move before the loop sees the end of the
+    // input; an analysis has no limit, and nobody is left to read it.
+    if (analyzeMode && InputEnded()) stop = true;
     return stop;
 }

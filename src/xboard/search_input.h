@@ -2,7 +2,7 @@
 // arrive while the engine thinks. "quit" (and "exit" outside analyze mode) ends the process at
 // once, "?" stops a game search (move now), analyze mode answers what it can at once and stops
 // its search for what changes the position; every other line is kept and runs after the search,
-// in order, exactly as it would have then.
+// in order, exactly as it would have then. At the end of the input an analysis stops.
 #pragma once
 
 // Reads the lines waiting on the input without blocking; true when the search must stop.

@@ -47,6 +47,11 @@ NON_CHESS_ENDINGS = re.compile(
     r"killed|no response|stalled",
     re.IGNORECASE)
 
+# No move may take more than an eighth of the clock Zorvani had when it began (its hard time
+# limit sees to that); the slack covers the way through pipes, the wrapper and xboard.
+CLOCK_SHARE = 8
+THINK_SLACK_MS = 500
+
 COORDINATE_MOVE = re.compile(r"^(?:usermove )?([a-h][1-8][a-h][1-8][qrbnk]?)$")
 ENGINE_LINE = re.compile(r"(\d+) ([<>])(first|second)\s?: ")
 COUNTER_LINE = re.compile(r"^Allocated (move lists|path moves): (-?\d+)\s*$")
@@ -760,6 +765,12 @@ def judge(instances, args):
                                f"{(log_game['end_ms'] - log_game['last_output_ms']) / 1000:.1f} s "
                                f"before the end)")
                 failures.append(f"{game_label}: {kind}: {pgn['result']} {{{termination}}}{silence}")
+            if not args.plain_engine:
+                for ms, clock in log_game.get("thinks", []):
+                    if ms > clock * 10 // CLOCK_SHARE + THINK_SLACK_MS:
+                        failures.append(f"{game_label}: a think of {ms / 1000:.2f} s with "
+                                        f"{clock / 100:.1f} s on the clock, more than an "
+                                        f"eighth of it")
             think = log_game.get("think_ms") or [0]
             duration = None
             if log_game.get("start_ms") is not None and log_game.get("end_ms") is not None:

@@ -50,7 +50,7 @@ SQUARE_SIZE = 50
 # A thinking line as xboard reads it: depth, score, time, nodes as integers, then the line.
 THINKING = re.compile(r"^\s*(\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s+(\S.*)$")
 # A thinking line whose score xboard cannot read (it drops such a line).
-UNREADABLE_THINKING = re.compile(r"^\s*\d+\s*[-+]?[A-Za-z]")
+UNREADABLE_THINKING = re.compile(r"^\s*\d+\s*[-+]?[A-Za-z]+[-+]?\d*\s+\d+\s+\d+")
 PROMPT_MS = 1000     # Move Now: the move must come this soon after xboard's "?"
 
 
@@ -88,6 +88,9 @@ class Session:
             "-debugMode", "true", "-nameOfDebugFile", self.debug,
             "-saveSettingsOnExit", "false", "-soundProgram", "true",
             "-popupMoveErrors", "false", "-ponderNextMove", "false", "-testLegality", "true",
+            # The places clicked below assume no logos beside the clocks (they push the board
+            # down) and White at the bottom.
+            "-logoSize", "0", "-autoLogo", "false", "-flipView", "false",
         ] + self.options
         environment = dict(os.environ, DISPLAY=self.display,
                            HOME=os.path.join(self.dir, "home"))

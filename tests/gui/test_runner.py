@@ -124,6 +124,10 @@ CASES = [
         set_pgn("{Black resigns} 1-0", "{Black wins on time} 0-1")(case),
         set_pgn('[Result "1-0"]', '[Result "0-1"]')(case)),
      "Zorvani lost on time"),
+    ("a think of more than an eighth of the clock", lambda case: (
+        replace_line("300 >first : time 6000", "300 >first : time 100")(case),
+        replace_line("900 <first : move  e2-e4 ", "1300 <first : move  e2-e4 ")(case)),
+     "more than an eighth"),
     ("forfeit", set_pgn("{Black resigns} 1-0", "{False illegal-move claim} 1-0"),
      "did not end by a chess result"),
     ("illegal in the PGN", set_pgn("4. O-O", "4. O-O {illegal move}"), "the PGN says"),
@@ -305,6 +309,9 @@ class SessionReadsThinkingLines(unittest.TestCase):
             ("                      c2-c4                    7", False, False),
             ("stat01: 120 40000 9 3 30 e2-e4", False, False),
             ("move  e2-e4 ", False, False),
+            ("12246331 nodes (int:4467923, leaf:7778408, quies:3225187), 2431275 n/s",
+             False, False),
+            ("43434497 moves in 1102910 times (39.38)", False, False),
         ]
         events = [(1, 0, "send", "first", "analyze")]
         events += [(k + 2, 0, "recv", "first", line) for k, (line, _, _) in enumerate(cases)]

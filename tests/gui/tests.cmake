@@ -76,10 +76,3 @@ if(gui_missing)
   message(STATUS "GUI tests (xboard) will be SKIPPED in part: missing Debian "
                  "package(s) ${gui_missing_text}; apt-get install ${gui_missing_text} to run it")
 endif()
-
-# Waiting for the engine: analyze mode is still being built, and through polyglot every game
-# breaks at about move 24, where the "position ... moves" line outgrows the 255 characters the
-# engine reads of a line. These runs are switched on once the engine has each.
-if(ZORVANI_PYTHON3)
-  set_tests_properties(gui.UciThroughPolyglot gui.Session.analysis PROPERTIES DISABLED TRUE)
-endif()

@@ -119,4 +119,42 @@ TEST_F(Input, ReplacingTheSourceEmptiesBufferAndKeptLines) {
     EXPECT_EQ(AllLines(), (std::vector<std::string>{"c\n"}));
 }
 
+// The long reads of the UCI front end: a position line of a whole game arrives whole, a longer
+// one is cut like a short line, and both kinds of read share the buffer and the kept lines.
+std::vector<std::string> AllLongLines() {
+    std::vector<std::string> lines;
+    std::string line;
+    while (ReadLongInputLine(&line)) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(Input, LongLinesArriveWhole) {
+    std::string game = "position startpos moves";
+    for (int ply = 0; ply < 600; ++ply) game += ply % 2 ? " g8f6" : " g1f3";
+    game += "\n";
+    const std::string tooLong(MaxLongInputLine + 100, 'm');
+    source.Add(game.substr(0, 1000));
+    source.Add(game.substr(1000) + "go\n" + tooLong + "\nisready\n");
+    source.End();
+    EXPECT_EQ(AllLongLines(),
+              (std::vector<std::string>{game, "go\n", tooLong.substr(0, MaxLongInputLine), "isready\n"}));
+}
+
+TEST_F(Input, LongAndShortReadsShareBufferAndKeptLines) {
+    const std::string position = "position startpos moves" + std::string(400, ' ') + "e2e4\n";
+    source.Add("uci\n" + position + "stop\n");
+    char line[MaxInputLine + 1];
+    ASSERT_TRUE(ReadInputLine(line));
+    EXPECT_STREQ(line, "uci\n");
+    std::string text;
+    ASSERT_TRUE(ReadLongWaitingLine(&text));
+    EXPECT_EQ(text, position);
+    KeepLongInputLine(text);
+    ASSERT_TRUE(ReadLongWaitingLine(&text));
+    EXPECT_EQ(text, "stop\n");
+    EXPECT_FALSE(ReadLongWaitingLine(&text));
+    source.End();
+    EXPECT_EQ(AllLongLines(), (std::vector<std::string>{position}));
+}
+
 } // namespace

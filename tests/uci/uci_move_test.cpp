@@ -43,7 +43,7 @@ TEST(UciMove, EveryLegalMoveReadsBackAsItself) {
 
 struct FormatCase {
     const char* fen;
-    const char* coordinates;  // the legal move, as the test fixture finds it
+    const char* coordinates; // the legal move, as the test fixture finds it
     const char* word;
 };
 
@@ -80,8 +80,8 @@ struct RefusedCase {
 
 const RefusedCase refusedCases[] = {
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e5"},
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e7e5"},   // the other side
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4q"},  // no promotion
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e7e5"},  // the other side
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4q"}, // no promotion
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "E2E4"},
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2-e4"},
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "0000"},
@@ -89,12 +89,12 @@ const RefusedCase refusedCases[] = {
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", ""},
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "i2i4"},
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4e4"},
-    {"1r2k3/P1P5/8/8/8/8/5p1p/3K2R1 w - - 0 1", "a7a8"},    // the piece must be named
+    {"1r2k3/P1P5/8/8/8/8/5p1p/3K2R1 w - - 0 1", "a7a8"}, // the piece must be named
     {"1r2k3/P1P5/8/8/8/8/5p1p/3K2R1 w - - 0 1", "a7a8k"},
     {"1r2k3/P1P5/8/8/8/8/5p1p/3K2R1 w - - 0 1", "a7a8p"},
-    {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", "e1g1"},          // no castling rights
-    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1h1"},       // king takes rook is not castling
-    {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5d6"},  // too late
+    {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", "e1g1"},    // no castling rights
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1h1"}, // king takes rook is not castling
+    {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5d6"}, // too late
 };
 
 TEST(UciMove, WordsThatNameNoLegalMoveAreRefused) {

@@ -31,6 +31,7 @@ class UciTest : public ::testing::Test {
 // Runs the lines (each a whole command) through the UCI loop's line handler.
 inline std::string RunUci(std::initializer_list<const char*> lines) {
     return CaptureOutput([&] {
-        for (const char* line : lines) HandleUciLine(line);
+        for (const char* line : lines)
+            HandleUciLine(line);
     });
 }
