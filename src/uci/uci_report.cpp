@@ -204,7 +204,7 @@ SearchReport& UciReport() {
 
 void ResetUciReport() {
     uciDebug = false;
-    searchInfinite = false;
+    searchUnbounded = false;
     stopSeen = false;
     pendingText.clear();
 }
