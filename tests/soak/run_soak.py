@@ -892,7 +892,7 @@ def build_parser():
                         help="command of engine B (default: --engine)")
     parser.add_argument("--games", "-n", type=int, default=20)
     parser.add_argument("-j", "--jobs", type=int, default=4, help="games played side by side")
-    parser.add_argument("--protocol", choices=sorted(Config.PAIRINGS), default="xboard",
+    parser.add_argument("--protocol", choices=sorted(Config.PAIRINGS), default="all",
                         help="xboard, uci, mixed (A and B on different protocols), all")
     parser.add_argument("--tc", default="1+0.1", help="clock: BASE+INC in seconds (or M:SS+INC)")
     parser.add_argument("--st", type=float, help="fixed seconds per move instead of a clock")
