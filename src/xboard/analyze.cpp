@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "board/board.h"
 #include "board/move_text.h"
@@ -101,8 +102,7 @@ void RunAnalysis() {
     const int64_t savedHardLimit = hardLimitMs;
     const uint8_t savedThinking = showThinking;
     const Colour savedEngineSide = engineSide;
-    UseNoTimeLimit(DepthOnlyBudget);
-    hardLimitMs = NoHardLimit;
+    UseNoTimeLimit(std::numeric_limits<int32_t>::max());
     showThinking = 1;
     Move move{};
     int16_t score = 0;
