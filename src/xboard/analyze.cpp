@@ -64,9 +64,7 @@ void EnterAnalyzeMode() {
 
 bool AnalyzeModeLine(const char* word) {
     if (!analyzeMode) return false;
-    // Whatever the line, the analysis starts again once it has run: the lines that change
-    // nothing are few and do not come often. An edit block's lines belong to the block; the
-    // analysis waits for its end.
+    // An edit block's lines belong to the block; the analysis waits for its end.
     if (InEditMode()) {
         analysisWanted = true;
         return false;
@@ -82,12 +80,10 @@ bool AnalyzeModeLine(const char* word) {
     }
     // Book moves and hints: the engine has neither.
     if (Is(word, "hint") || Is(word, "bk")) return true;
+    // Any other line may change the position (a move, "undo", "new", ...): the analysis starts
+    // again once it has run. One that changes nothing costs a restart and no more.
     if (!AnswersDuringAnalysis(word)) analysisWanted = true;
     return false;
-}
-
-void AnalysisPositionChanged() {
-    if (analyzeMode) analysisWanted = true;
 }
 
 bool AnalysisDue() {
