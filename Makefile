@@ -84,11 +84,13 @@ pgo:
 	cmake -S . -B $(PGO_BUILD) -DZORVANI_PGO=use
 	cmake --build $(PGO_BUILD) -j $(JOBS)
 
-# Perft speed beside Stockfish's on the same positions in one run, and the bench (Debian
-# package stockfish); PERF_BUILD picks the build to measure.
+# Perft speed beside Stockfish's on the same positions in one run, the bench, and the node rate
+# of st searches beside HoiChess's (Debian packages stockfish hoichess); PERF_BUILD picks the
+# build to measure, BASE_BUILD (optional) a second build to measure it against.
 PERF_BUILD ?= $(BUILD)
+BASE_BUILD ?=
 perf-compare: build
-	tools/perf_compare.sh $(PERF_BUILD)
+	BASE_BUILD=$(BASE_BUILD) tools/perf_compare.sh $(PERF_BUILD)
 
 # Real games in xboard against Fairy-Max, headless (Debian packages xboard xvfb fairymax
 # x11-apps imagemagick); PGN, logs, report and final.png go to $(MATCH_OUT).
@@ -155,7 +157,7 @@ memcheck: build
 GAMES         ?= 100
 SOAK_JOBS     ?= 6
 SOAK_TC       ?= 1+0.1
-SOAK_PROTOCOL ?= xboard
+SOAK_PROTOCOL ?= all
 SOAK_OUT      ?= $(BUILD)/soak
 SOAK_ARGS     ?=
 .PHONY: soak

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Perft speed of zorvani-perft beside Stockfish's on the same positions, measured in one run,
-# then zorvani-bench. Both perfts count the last ply from the list size. Each figure is the best
+# then zorvani-bench, then the search's node rate beside HoiChess's (tools/node_rate.py: st
+# searches of the same four positions, runs alternating) and, with BASE_BUILD, beside another
+# build of Zorvani. Both perfts count the last ply from the list size. Each figure is the best
 # of RUNS runs (the fastest run is the one least disturbed by other work on the machine);
 # Stockfish's time is its wall time minus that of a start-up without a search.
 #
-#   tools/perf_compare.sh [BUILD_DIR]      (default build; RUNS=3, STOCKFISH=stockfish)
+#   tools/perf_compare.sh [BUILD_DIR]      (default build; RUNS=3, STOCKFISH=stockfish,
+#                                           HOICHESS=hoichess, SEARCH_SECONDS=10, BASE_BUILD=)
 set -euo pipefail
 
 build="${1:-build}"
@@ -54,3 +57,12 @@ echo
 bestBench=$(for _ in $(seq "$runs"); do "$build/zorvani-bench" | awk '/Nodes\/second/ {print $2}'; done | sort -n | tail -1)
 "$build/zorvani-bench" | tail -2 | head -1
 echo "zorvani-bench best of $runs: $bestBench nodes/s"
+
+echo
+hoichess="${HOICHESS:-$(command -v hoichess || echo /usr/games/hoichess)}"
+[ -x "$hoichess" ] || { echo "perf_compare: HoiChess not found (Debian package hoichess)"; exit 2; }
+engines=("zorvani=$build/zorvani")
+if [ -n "${BASE_BUILD:-}" ]; then engines+=("before=$BASE_BUILD/zorvani"); fi
+engines+=("hoichess=$hoichess")
+echo "Node rate, st ${SEARCH_SECONDS:-10} searches, best of $runs:"
+python3 "$(dirname "$0")/node_rate.py" --seconds "${SEARCH_SECONDS:-10}" --runs "$runs" "${engines[@]}"

@@ -6,6 +6,7 @@
 
 #include "board/geometry.h"
 #include "board/move_tables.h"
+#include "board/piece_bits.h"
 
 bool FirstPieceOnRay(int limit, const Square* ray, Square* square, PieceCode* piece) {
     for (int i = 0; i < limit && ray[i] != 0; i++) {
@@ -52,29 +53,57 @@ int KnightRank(int offset) {
 
 }  // namespace
 
+namespace {
+
+// The slider on q reaches s along the line they share: every square between is empty.
+inline bool SliderReaches(Square q, Square s) {
+    const int step = geometry::tables.step[s - q + geometry::DeltaOffset];
+    int t = q + step;
+    while (t != s && board[t] == Empty) t += step;
+    return t == s;
+}
+
+// Some piece of the set, which holds `piece`s, stands on the board (not lifted or overwritten
+// by a trial move) and reaches s; sliders need the way clear.
+template <bool Slider>
+inline bool AnyReaches(uint64_t set, PieceCode piece, Square s) {
+    for (; set != 0; set &= set - 1) {
+        const Square q = piecebits::LowestSquare(set);
+        if (board[q] != piece) continue;
+        if (!Slider || SliderReaches(q, s)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 uint8_t IsAttacked(Square s, Colour colour) {
+    using namespace piecebits;
     const Colour c = colour == White ? White : Black;
     // Square 0 and the other border cells are attacked by nothing.
     if (board[s] == OffBoard) return 0;
-    const uint8_t* kindsFrom = geometry::tables.attackers[c] + geometry::DeltaOffset + s;
-    const PieceEntry* list = pieceList[c];
-    const int count = pieceCount[c];
-    for (int i = 0; i < count; i++) {
-        const Square q = list[i].square;
-        const PieceCode p = list[i].piece;
-        if ((kindsFrom[-q] & p) == 0) continue;
-        // A piece lifted off the board (or overwritten there by a trial move) attacks nothing.
-        if (board[q] != p) continue;
-        if ((p & Sliders) == 0) return 1;
-        const int step = geometry::tables.step[s - q + geometry::DeltaOffset];
-        int t = q + step;
-        while (t != s && board[t] == Empty) t += step;
-        if (t == s) return 1;
-    }
-    return 0;
+    // Only the pieces that would reach s on an empty board are looked at; most of the time
+    // there is none.
+    const uint64_t* bits = pieceBits[c];
+    const uint64_t pawns = masks.pawnFrom[c][s] & bits[PawnSlot];
+    const uint64_t knights = masks.knightFrom[s] & bits[KnightSlot];
+    const uint64_t kings = masks.kingFrom[s] & bits[KingSlot];
+    const uint64_t diagonal = masks.diagonals[s];
+    const uint64_t straight = masks.lines[s];
+    const uint64_t bishops = diagonal & bits[BishopSlot];
+    const uint64_t rooks = straight & bits[RookSlot];
+    const uint64_t queens = (diagonal | straight) & bits[QueenSlot];
+    if ((pawns | knights | kings | bishops | rooks | queens) == 0) return 0;
+    return AnyReaches<false>(pawns, static_cast<PieceCode>(Pawn | c), s) ||
+           AnyReaches<false>(knights, static_cast<PieceCode>(Knight | c), s) ||
+           AnyReaches<false>(kings, static_cast<PieceCode>(King | c), s) ||
+           AnyReaches<true>(bishops, static_cast<PieceCode>(Bishop | c), s) ||
+           AnyReaches<true>(rooks, static_cast<PieceCode>(Rook | c), s) ||
+           AnyReaches<true>(queens, static_cast<PieceCode>(Queen | c), s);
 }
 
 void FindPinsAndChecks() {
+    using namespace piecebits;
     const Colour a = sideToMove;
     const Colour enemy = a == White ? Black : White;
     const Square k = kingSquare[a];
@@ -92,7 +121,8 @@ void FindPinsAndChecks() {
 
     // 2. to 4. Every enemy piece that could reach the king on an empty board: a slider either
     //    checks (nothing between), pins the one own piece between, or does nothing; a knight or
-    //    pawn that reaches it checks.
+    //    pawn that reaches it checks. The bit sets name exactly those pieces; the order in which
+    //    they are found does not matter, step 5 sorts them.
     struct Found {
         int rank;
         Square square;
@@ -100,33 +130,45 @@ void FindPinsAndChecks() {
     };
     Found found[16];
     int n = 0;
-    const uint8_t* kindsFrom = geometry::tables.attackers[enemy] + geometry::DeltaOffset + k;
-    const PieceEntry* list = pieceList[enemy];
-    const int count = pieceCount[enemy];
-    for (int i = 0; i < count; i++) {
-        const Square q = list[i].square;
-        const PieceCode p = list[i].piece;
-        if ((kindsFrom[-q] & p) == 0 || board[q] != p) continue;
-        if (p & Sliders) {
-            const int step = geometry::tables.step[q - k + geometry::DeltaOffset];
-            int t = k + step;
-            while (board[t] == Empty) t += step;
-            if (t == q) {
-                found[n++] = {RayRank(step), q, static_cast<int16_t>(step)};
-            } else if (IsPieceOf(board[t], a)) {
-                int u = t + step;
-                while (board[u] == Empty) u += step;
-                if (u == q) {
-                    pinDirection[t] = static_cast<int16_t>(step);
-                    pinnedSquares[pinnedCount++] = static_cast<Square>(t);
-                }
+    const uint64_t* bits = pieceBits[enemy];
+    const uint64_t diagonal = masks.diagonals[k];
+    const uint64_t straight = masks.lines[k];
+    uint64_t sliders = (diagonal & (bits[BishopSlot] | bits[QueenSlot])) |
+                       (straight & (bits[RookSlot] | bits[QueenSlot]));
+    uint64_t knights = masks.knightFrom[k] & bits[KnightSlot];
+    uint64_t pawns = masks.pawnFrom[enemy][k] & bits[PawnSlot];
+    for (; sliders != 0; sliders &= sliders - 1) {
+        const Square q = LowestSquare(sliders);
+        // The piece the sets name must still stand there.
+        if (board[q] != static_cast<PieceCode>(
+                     ((masks.bit[q] & bits[QueenSlot]) != 0 ? Queen
+                      : (masks.bit[q] & bits[BishopSlot]) != 0 ? Bishop
+                                                               : Rook) |
+                     enemy))
+            continue;
+        const int step = geometry::tables.step[q - k + geometry::DeltaOffset];
+        int t = k + step;
+        while (board[t] == Empty) t += step;
+        if (t == q) {
+            found[n++] = {RayRank(step), q, static_cast<int16_t>(step)};
+        } else if (IsPieceOf(board[t], a)) {
+            int u = t + step;
+            while (board[u] == Empty) u += step;
+            if (u == q) {
+                pinDirection[t] = static_cast<int16_t>(step);
+                pinnedSquares[pinnedCount++] = static_cast<Square>(t);
             }
-        } else if (p & Knight) {
-            found[n++] = {KnightRank(q - k), q, 0};
-        } else if (p & Pawn) {
-            // Index 0 of our pawn's capture squares from k is the one towards the h-file.
-            found[n++] = {q - k == pawnCaptureOffsets[a][0] ? 16 : 17, q, 0};
         }
+    }
+    for (; knights != 0; knights &= knights - 1) {
+        const Square q = LowestSquare(knights);
+        if (board[q] == (Knight | enemy)) found[n++] = {KnightRank(q - k), q, 0};
+    }
+    for (; pawns != 0; pawns &= pawns - 1) {
+        const Square q = LowestSquare(pawns);
+        // Index 0 of our pawn's capture squares from k is the one towards the h-file.
+        if (board[q] == (Pawn | enemy))
+            found[n++] = {q - k == pawnCaptureOffsets[a][0] ? 16 : 17, q, 0};
     }
 
     // 5. In the order of the ray walk; only the first two are kept.

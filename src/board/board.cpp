@@ -1,5 +1,6 @@
 // board/board.cpp — the position's storage and the move-list accounting.
 #include "board/board.h"
+#include "board/piece_bits.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 PieceCode board[BoardCells];
 PieceEntry pieceList[2][16];
+uint64_t pieceBits[2][8];
 uint8_t pieceCount[2];
 uint8_t pieceIndex[SquareSlots];
 Square kingSquare[2];

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/piece_bits.h"
 #include "board/movegen.h"
 #include "eval/eval_tables.h"
 #include "position/make_move.h"
@@ -114,6 +115,16 @@ bool ListsAndBoardAgree(std::string* why) {
             }
         }
         if (kings != 1) return Fail(why, "colour %d has %d kings", c, kings);
+        // The bit sets hold exactly the list's pieces, kind by kind.
+        uint64_t expected[8] = {};
+        for (int i = 0; i < pieceCount[c]; i++) {
+            const PieceEntry& e = pieceList[c][i];
+            expected[piecebits::KindSlot(e.piece)] |= piecebits::masks.bit[e.square];
+        }
+        for (int kind = 0; kind < 8; kind++)
+            if (pieceBits[c][kind] != expected[kind])
+                return Fail(why, "colour %d: the bit set of kind slot %d differs from the list", c,
+                            kind);
     }
     return true;
 }

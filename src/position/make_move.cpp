@@ -6,6 +6,7 @@
 
 #include "board/move_text.h"
 #include "board/move_tables.h"
+#include "board/piece_bits.h"
 #include "eval/eval_tables.h"
 
 HashKey keyHistory[PlyCapacity];
@@ -93,6 +94,7 @@ const auto cornerRights = [] {
 // Takes the piece on s out of colour c's list: the last entry fills the hole.
 void RemoveFromList(Colour c, Square s) {
     const uint8_t i = pieceIndex[s];
+    ClearBit(pieceList[c][i].piece, s);
     const uint8_t last = static_cast<uint8_t>(pieceCount[c] - 1);
     pieceList[c][i] = pieceList[c][last];
     pieceIndex[pieceList[c][i].square] = i;
@@ -114,6 +116,7 @@ void CastlingRookSquares(const Move& move, Colour c, Square* home, Square* castl
 // Moves the piece on `from` to `to` (whatever stood there is overwritten) in c's list.
 void ShiftPiece(Colour c, Square from, Square to) {
     const uint8_t i = pieceIndex[from];
+    MoveBit(pieceList[c][i].piece, from, to);
     pieceList[c][i].square = to;
     pieceIndex[to] = i;
     pieceIndex[from] = 0;
@@ -210,6 +213,8 @@ void MakeMove(const Move& move) {
     if (move.flags & Promotion) {
         const PieceCode q = move.promotion;
         materialSum[d] += pieceValue[q] - pieceValue[board[from]];
+        ClearBit(board[from], from);
+        PlaceBit(q, from);
         board[from] = q;
         pieceList[d][pieceIndex[from]].piece = q;
         AddPlacement(d, EvalTableOf(q, d)[to] - pawnEvalTable[d][to]);
@@ -291,6 +296,8 @@ void UnmakeMove() {
         const PieceCode g = board[m.from];
         const PieceCode pawn = static_cast<PieceCode>(Pawn | c);
         materialSum[c] += pieceValue[pawn] - pieceValue[g];
+        ClearBit(g, m.from);
+        PlaceBit(pawn, m.from);
         board[m.from] = pawn;
         pieceList[c][pieceIndex[m.from]].piece = pawn;
         AddPlacement(c, pawnEvalTable[c][m.to] - EvalTableOf(g, c)[m.to]);
@@ -312,6 +319,7 @@ void UnmakeMove() {
         materialSum[o] += pieceValue[cp];
         pieceIndex[v] = pieceCount[o];
         pieceList[o][pieceCount[o]] = PieceEntry{v, cp};
+        PlaceBit(cp, v);
         pieceCount[o]++;
         board[v] = cp;
         if (enPassant)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/move_tables.h"
+#include "board/piece_bits.h"
 #include "eval/eval_tables.h"
 #include "platform/console.h"
 #include "position/hash_keys.h"
@@ -41,6 +42,7 @@ void AddPiece(PieceCode piece, Square square) {
     board[square] = piece;
     pieceIndex[square] = pieceCount[c];
     pieceList[c][pieceCount[c]] = {square, piece};
+    PlaceBit(piece, square);
     ++pieceCount[c];
     if (piece & King) kingSquare[c] = square;
     materialSum[c] += pieceValue[piece];
@@ -92,6 +94,8 @@ void ClearBoard() {
     // 3.
     pieceCount[White] = 0;
     pieceCount[Black] = 0;
+    for (auto& kinds : pieceBits)
+        for (uint64_t& set : kinds) set = 0;
     for (int s = 33; s <= 152; s++) pieceIndex[s] = 0;
     // 4.
     kingSquare[White] = 0;

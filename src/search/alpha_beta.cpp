@@ -393,17 +393,18 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
     }
 
     // 11. Move loop over a best-first heap: a cut-off after a few moves pays only their sifts.
-    for (int i = count / 2 - 1; i >= 1; --i) {
-        SiftBest(list, static_cast<uint8_t>(i), static_cast<uint8_t>(count - 1));
-    }
+    {
+    // Only a grandchild with depth left raises this side's history counters, so below depth 3
+    // they stay as they are while the node picks.
+    NodeHeap heap(list, count, depth >= 3);
     for (int last = count - 1; last >= 0; --last) {
-        if (last > 0) SiftBest(list, 0, static_cast<uint8_t>(last));
-        const Move candidate = list[0];
+        if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
+        const Move candidate = heap.At(0);
         // The next pick is one of these three: ask for their table slots while this move is
         // searched.
-        if (last >= 1) PrefetchTableEntry(Key0AfterMove(list[last]));
-        if (last >= 2) PrefetchTableEntry(Key0AfterMove(list[1]));
-        if (last >= 3) PrefetchTableEntry(Key0AfterMove(list[2]));
+        if (last >= 1) PrefetchTableEntry(Key0AfterMove(heap.At(static_cast<uint8_t>(last))));
+        if (last >= 2) PrefetchTableEntry(Key0AfterMove(heap.At(1)));
+        if (last >= 3) PrefetchTableEntry(Key0AfterMove(heap.At(2)));
         const bool searched = (haveRefutation && SameMove(candidate, refutationMove)) ||
                               (haveTableMove && SameMove(candidate, tableMove));
         if (!searched) {
@@ -424,7 +425,8 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
                 if (cutoff) break;
             }
         }
-        if (last > 0) list[0] = list[last];
+        if (last > 0) heap.DropTop(static_cast<uint8_t>(last));
+    }
     }
 
 nodeEnd:

@@ -39,6 +39,73 @@ inline int Compare(const Move& a, const Move& b) {
 
 int CompareMoves(const Move& a, const Move& b) { return Compare(a, b); }
 
+namespace {
+
+// A heap key: bits 0-7 the move's index in the list, 8-23 its history counter (0 while the
+// counters are read live), 24 and up rules 1 to 4 as one number, larger for the better move:
+// the tactical rank, then the cheaper mover (codes below 128).
+inline uint64_t FixedKey(const Move& m, Square last, uint8_t index) {
+    const uint32_t rank = TacticalRank(m, last) << 8 | (255u - board[m.from]);
+    return uint64_t{rank} << 24 | index;
+}
+
+}  // namespace
+
+NodeHeap::NodeHeap(const Move* list, uint8_t count, bool historyMayChange)
+    : list_(list), live_(historyMayChange) {
+    const Square last = lastToSquare;
+    const uint16_t (*history)[SquareSlots] = historyTable[sideToMove];
+    for (int i = 0; i < count; ++i) {
+        const Move& m = list[i];
+        key_[i] = FixedKey(m, last, static_cast<uint8_t>(i)) |
+                  (live_ ? 0 : uint64_t{history[m.from][m.to]} << 8);
+    }
+    for (int i = count / 2 - 1; i >= 1; --i) {
+        if (live_)
+            Sift<true>(static_cast<uint8_t>(i), static_cast<uint8_t>(count - 1));
+        else
+            Sift<false>(static_cast<uint8_t>(i), static_cast<uint8_t>(count - 1));
+    }
+}
+
+void NodeHeap::SiftTop(uint8_t last) {
+    if (live_)
+        Sift<true>(0, last);
+    else
+        Sift<false>(0, last);
+}
+
+template <bool Live>
+void NodeHeap::Sift(uint8_t i, uint8_t last) {
+    // SiftBest step for step: a child replaces the hole only when strictly better, and the
+    // right child only when strictly better than the left. Without live counters a key holds
+    // everything CompareMoves looks at, above the index bits.
+    const uint16_t (*history)[SquareSlots] = historyTable[sideToMove];
+    const Move* const list = list_;
+    const auto better = [history, list](uint64_t a, uint64_t b) {
+        if constexpr (!Live) {
+            return (a >> 8) > (b >> 8);
+        } else {
+            if ((a >> 24) != (b >> 24)) return (a >> 24) > (b >> 24);
+            const Move& ma = list[a & 255];
+            const Move& mb = list[b & 255];
+            return history[ma.from][ma.to] > history[mb.from][mb.to];
+        }
+    };
+    uint64_t* const key = key_;
+    const uint64_t x = key[i];
+    int hole = i;
+    for (;;) {
+        int child = 2 * hole + 1;
+        if (child > last) break;
+        if (child < last && better(key[child + 1], key[child])) ++child;
+        if (!better(key[child], x)) break;
+        key[hole] = key[child];
+        hole = child;
+    }
+    key[hole] = x;
+}
+
 // Heap sifts. Ties keep the sifted move where it is and prefer the left child; node counts depend
 // on that tie behaviour, so these stay hand-written rather than library sorts.
 void SiftBest(Move* list, uint8_t i, uint8_t last) {

@@ -16,6 +16,31 @@ int CompareMoves(const Move& a, const Move& b);
 // last = count - 1 down to 0, sifts entry 0 when last > 0, takes entry 0, and after searching it
 // copies entry last over entry 0.
 void SiftBest(Move* list, uint8_t i, uint8_t last);
+// The heap of a search node as SiftBest keeps it, on sort keys kept beside the moves: the heap
+// moves 8-byte keys that name their move, and the list itself stays as generated. Rules 1 to 4
+// depend only on the node's position and the last move's square, which the node restores after
+// every move it searches, so they are worked out once per move. The history counters are too,
+// unless the search below the node can raise them between two picks (historyMayChange); then
+// they are read at every comparison. Picks the same moves in the same order as the SiftBest
+// loop on the bare list.
+class NodeHeap {
+  public:
+    // Ranks list[0..count-1] and builds the heap as a search node does (count > 0).
+    NodeHeap(const Move* list, uint8_t count, bool historyMayChange);
+    // SiftBest(list, 0, last), last > 0: the best of entries 0..last comes to entry 0.
+    void SiftTop(uint8_t last);
+    // Entry last over entry 0, once entry 0 has been searched.
+    void DropTop(uint8_t last) { key_[0] = key_[last]; }
+    // The move at heap entry i (0 is the top).
+    const Move& At(uint8_t i) const { return list_[key_[i] & 255]; }
+
+  private:
+    template <bool Live>
+    void Sift(uint8_t i, uint8_t last);
+    const Move* list_;
+    bool live_;
+    uint64_t key_[MoveListCapacity];
+};
 // The worst-first counterpart, used by SortMoves.
 void SiftWorst(Move* list, uint8_t i, uint8_t last);
 // Heapsort, best first (the root's order).

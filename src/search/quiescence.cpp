@@ -134,14 +134,13 @@ int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth,
     }
 
     // 7. Best-first heap, as in the full-width search.
-    for (int i = count / 2 - 1; i >= 1; --i) {
-        SiftBest(list, static_cast<uint8_t>(i), static_cast<uint8_t>(count - 1));
-    }
+    // Quiescence never raises a history counter, so the keys hold them from the start.
+    NodeHeap heap(list, count, false);
 
     // 8. Every move with the full window; a strictly better one replaces the whole line.
     for (int last = count - 1; last >= 0; --last) {
-        if (last > 0) SiftBest(list, 0, static_cast<uint8_t>(last));
-        const Move candidate = list[0];
+        if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
+        const Move candidate = heap.At(0);
         if (!(haveRefutation && SameMove(candidate, refutationMove))) {
             PathMove* temporary = nullptr;
             MakeSearchMove(candidate);
@@ -166,7 +165,7 @@ int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth,
                 FreePathMoves(temporary);
             }
         }
-        if (last > 0) list[0] = list[last];
+        if (last > 0) heap.DropTop(static_cast<uint8_t>(last));
     }
 
     // 9.

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "board/board.h"
@@ -55,6 +56,40 @@ std::vector<Move> PickInNodeOrder(std::vector<Move> moves) {
     for (int last = count - 1; last >= 0; --last) {
         if (last > 0) SiftBest(moves.data(), 0, static_cast<uint8_t>(last));
         picked.push_back(moves[0]);
+        if (last > 0) moves[0] = moves[last];
+    }
+    return picked;
+}
+
+// The same loop over a NodeHeap. `between` runs after every pick, as the search below a node
+// runs between two of its picks (and may raise history counters).
+template <typename Between>
+std::vector<Move> PickFromNodeHeap(std::vector<Move> moves, bool historyMayChange,
+                                   Between between) {
+    std::vector<Move> picked;
+    const uint8_t count = static_cast<uint8_t>(moves.size());
+    NodeHeap heap(moves.data(), count, historyMayChange);
+    for (int last = count - 1; last >= 0; --last) {
+        if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
+        picked.push_back(heap.At(0));
+        between(picked.size());
+        if (last > 0) heap.DropTop(static_cast<uint8_t>(last));
+    }
+    return picked;
+}
+
+// PickInNodeOrder with the same history raises between the picks.
+template <typename Between>
+std::vector<Move> PickInNodeOrder(std::vector<Move> moves, Between between) {
+    std::vector<Move> picked;
+    const uint8_t count = static_cast<uint8_t>(moves.size());
+    for (int i = count / 2 - 1; i >= 1; --i) {
+        SiftBest(moves.data(), static_cast<uint8_t>(i), static_cast<uint8_t>(count - 1));
+    }
+    for (int last = count - 1; last >= 0; --last) {
+        if (last > 0) SiftBest(moves.data(), 0, static_cast<uint8_t>(last));
+        picked.push_back(moves[0]);
+        between(picked.size());
         if (last > 0) moves[0] = moves[last];
     }
     return picked;
@@ -172,6 +207,31 @@ TEST_F(OrderingOnKiwipete, NodeHeapPicksEachMoveOnceBestFirst) {
     }
 }
 
+TEST_F(OrderingOnKiwipete, NodeHeapPicksWhatSiftBestPicksWhileHistoryChanges) {
+    // Quiet moves of one piece tie on everything but history, and the search raises counters
+    // between two picks: the heap must read them as they are at each comparison.
+    const std::vector<std::pair<const char*, int>> raises = {
+        {"e1d1", 6}, {"a1b1", 3}, {"g2g4", 7}, {"e2d3", 2}, {"a1c1", 8}, {"g2h3", 5}};
+    const auto raiseAfter = [&raises](size_t picks) {
+        if (picks <= raises.size())
+            RaiseHistory(White, MoveOf(raises[picks - 1].first), raises[picks - 1].second);
+    };
+    const std::vector<Move> expected = PickInNodeOrder(moves, raiseAfter);
+    ClearHistory();
+    SetUp();
+    const std::vector<Move> got = PickFromNodeHeap(moves, true, raiseAfter);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(SameMove(got[i], expected[i])) << "pick " << i;
+}
+
+TEST_F(OrderingOnKiwipete, NodeHeapWithFixedCountersPicksWhatSiftBestPicks) {
+    const auto nothing = [](size_t) {};
+    const std::vector<Move> expected = PickInNodeOrder(moves, nothing);
+    const std::vector<Move> got = PickFromNodeHeap(moves, false, nothing);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(SameMove(got[i], expected[i])) << "pick " << i;
+}
+
 // Equal moves come out in the order the heap procedures give them, and the search's node counts
 // depend on it: a library sort would keep them as generated.
 class EqualMoves : public ::testing::Test {
@@ -201,6 +261,8 @@ TEST_F(EqualMoves, SortMovesRotatesTheFirstToTheEnd) {
 
 TEST_F(EqualMoves, NodeHeapTakesTheFirstThenFromTheEnd) {
     ExpectOrder(PickInNodeOrder(moves), {0, 4, 3, 2, 1});
+    ExpectOrder(PickFromNodeHeap(moves, false, [](size_t) {}), {0, 4, 3, 2, 1});
+    ExpectOrder(PickFromNodeHeap(moves, true, [](size_t) {}), {0, 4, 3, 2, 1});
 }
 
 TEST_F(EqualMoves, ShortListsSort) {
