@@ -1,6 +1,5 @@
 #include "board/move_text.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -13,29 +12,6 @@ char PromotionLetter(PieceCode piece) {
     if (piece & Knight) return 'n';
     return ' ';
 }
-
-namespace {
-
-// The two characters of every square whose rank reads as one digit (0 to 9), file letter first,
-// as they lie in memory on a little-endian machine.
-constexpr int NamedFirst = 16;  // RankOf 0
-constexpr int NamedEnd = 176;   // RankOf 10
-struct SquareNames {
-    uint16_t name[NamedEnd - NamedFirst];
-};
-constexpr SquareNames BuildNames() {
-    SquareNames t{};
-    for (int s = NamedFirst; s < NamedEnd; s++) {
-        const auto file = static_cast<uint8_t>('a' + (s & 15) - 1);  // FileOf
-        const auto rank = static_cast<uint8_t>('0' + s / 16 - 1);     // RankOf
-        t.name[s - NamedFirst] = static_cast<uint16_t>(file | rank << 8);
-    }
-    return t;
-}
-constexpr SquareNames squareNames = BuildNames();
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the move text is assembled in a word");
-
-}  // namespace
 
 void FormatMove(const Move& move, char text[8]) {
     if (move.flags & (CastleKingSide | CastleQueenSide)) {
@@ -57,17 +33,19 @@ void FormatMove(const Move& move, char text[8]) {
     const char pieceChar = (mover & Pawn) ? ' ' : pieceLetter[mover | White];
     // The seventh place names the promotion piece, so the GUI plays the piece we played.
     const char promotionChar = move.promotion != 0 ? PromotionLetter(move.promotion) : ' ';
-    // Every move the search makes is formatted, so the usual case is built from a table of
-    // square names and written at once; it gives the same bytes as the general form below,
-    // which handles whatever a corrupt move holds.
-    if (move.from >= NamedFirst && move.from < NamedEnd && move.to >= NamedFirst &&
-        move.to < NamedEnd) {
-        const uint16_t from = squareNames.name[move.from - NamedFirst];
-        const uint16_t to = squareNames.name[move.to - NamedFirst];
-        const uint64_t word = uint64_t(uint8_t(pieceChar)) | uint64_t(from) << 8 |
-                              uint64_t('-') << 24 | uint64_t(to) << 32 |
-                              uint64_t(uint8_t(promotionChar)) << 48;
-        memcpy(text, &word, 8);
+    // Every move the search makes is formatted, so the usual case is built by hand; it gives
+    // the same bytes as the general form below, which handles whatever a corrupt move holds.
+    const int fromRank = RankOf(move.from);
+    const int toRank = RankOf(move.to);
+    if (fromRank >= 0 && fromRank <= 9 && toRank >= 0 && toRank <= 9) {
+        text[0] = pieceChar;
+        text[1] = static_cast<char>('a' + FileOf(move.from) - 1);
+        text[2] = static_cast<char>('0' + fromRank);
+        text[3] = '-';
+        text[4] = static_cast<char>('a' + FileOf(move.to) - 1);
+        text[5] = static_cast<char>('0' + toRank);
+        text[6] = promotionChar;
+        text[7] = '\0';
         return;
     }
     // Whatever a corrupt move holds is cut at seven characters.
