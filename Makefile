@@ -157,7 +157,7 @@ memcheck: build
 GAMES         ?= 100
 SOAK_JOBS     ?= 6
 SOAK_TC       ?= 1+0.1
-SOAK_PROTOCOL ?= xboard
+SOAK_PROTOCOL ?= all
 SOAK_OUT      ?= $(BUILD)/soak
 SOAK_ARGS     ?=
 .PHONY: soak

@@ -324,6 +324,8 @@ int32_t HashWidthForMegabytes(int64_t megabytes) {
 }
 
 void ResetUci() {
+    // The UCI loop's sink stays in place to the end of its process; a fresh run starts without.
+    SetConsoleSink(nullptr);
     hashIsFixed = false;
     wantedTableWidth = 0;
     engineSetUp = false;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "board/board.h"
 #include "board/move_text.h"
@@ -63,9 +64,7 @@ void EnterAnalyzeMode() {
 
 bool AnalyzeModeLine(const char* word) {
     if (!analyzeMode) return false;
-    // Whatever the line, the analysis starts again once it has run: the lines that change
-    // nothing are few and do not come often. An edit block's lines belong to the block; the
-    // analysis waits for its end.
+    // An edit block's lines belong to the block; the analysis waits for its end.
     if (InEditMode()) {
         analysisWanted = true;
         return false;
@@ -81,12 +80,10 @@ bool AnalyzeModeLine(const char* word) {
     }
     // Book moves and hints: the engine has neither.
     if (Is(word, "hint") || Is(word, "bk")) return true;
+    // Any other line may change the position (a move, "undo", "new", ...): the analysis starts
+    // again once it has run. One that changes nothing costs a restart and no more.
     if (!AnswersDuringAnalysis(word)) analysisWanted = true;
     return false;
-}
-
-void AnalysisPositionChanged() {
-    if (analyzeMode) analysisWanted = true;
 }
 
 bool AnalysisDue() {
@@ -101,8 +98,7 @@ void RunAnalysis() {
     const int64_t savedHardLimit = hardLimitMs;
     const uint8_t savedThinking = showThinking;
     const Colour savedEngineSide = engineSide;
-    UseNoTimeLimit(DepthOnlyBudget);
-    hardLimitMs = NoHardLimit;
+    UseNoTimeLimit(std::numeric_limits<int32_t>::max());
     showThinking = 1;
     Move move{};
     int16_t score = 0;

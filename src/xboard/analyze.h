@@ -15,14 +15,10 @@ void ResetAnalyze();
 
 // Run by the command loop on every line before its command (commandWord holds its first word).
 // Takes the lines that mean something else in analyze mode (".", "exit", "hint", "bk") and
-// returns true for them; notes that any other line may change the position, so the analysis
-// starts again once it has run. An "edit" line holds the analysis until the "." that ends the
-// block. Outside analyze mode it returns false and does nothing.
+// returns true for them; notes that any other line but those answered during a search may change
+// the position, so the analysis starts again once it has run. An edit block holds the analysis
+// until the "." that ends it. Outside analyze mode it returns false and does nothing.
 bool AnalyzeModeLine(const char* word);
-
-// For a command that changes the position by another way than the command loop's lines: the
-// analysis (in analyze mode) starts again on the new position.
-void AnalysisPositionChanged();
 
 // Whether the command loop runs an analysis search before it reads the next line.
 bool AnalysisDue();

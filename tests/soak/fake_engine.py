@@ -106,7 +106,11 @@ def main():
             if word == "isready":
                 say("readyok")
             elif word == "position":
-                ply = len(words) - 3 if "moves" in words else 0
+                moves = len(words) - words.index("moves") - 1 if "moves" in words else 0
+                if words[1] == "fen":   # the ply from the side to move and the move number
+                    ply = (int(words[7]) - 1) * 2 + (words[3] == "b") + moves
+                else:
+                    ply = moves
             elif word == "go" and answer(ply, True) == "end":
                 return 0
             continue

@@ -2,7 +2,7 @@
 """Soak: real games of the engine against itself through pipes, refereed move by move.
 
 Two engine processes play each game, each in a fresh working directory, speaking xboard or UCI
-(--protocol: xboard, uci, mixed = one of each, all = the three pairings in turn). The referee
+(--protocol: xboard, uci, mixed = one of each, all = the four pairings in turn). The referee
 runs both clocks, passes each move on, and checks every move against an independent legality
 oracle: Stockfish, given the game's moves ("position startpos moves ..."), lists the legal moves
 ("go perft 1") and shows the position ("d": the FEN and the checking pieces). From those the
@@ -12,9 +12,10 @@ mate or draw the engine announces is only checked not to contradict the referee.
 
 Counted as faults: an illegal move (or a move in a position without one), a hang (no answer
 within the clock plus --hang-margin), a crash (the process ends during the game, or not with
-status 0 after "quit"), a loss on time (a move that takes longer than the clock held), a line
-beginning "Illegal move", "Error" or "ERROR" or anything on standard error, a false claim of
-a result, and allocation counters other than 0 when the engine ends after resigning.
+status 0 after "quit"), a loss on time (a move that takes longer than the clock held, plus
+--grace), a line beginning "Illegal move", "Error" or "ERROR" (or a UCI "info string" that
+complains), anything on standard error, a false claim of a result, and allocation counters
+other than 0 when the engine ends after resigning.
 
 Each game opens with --opening-plies random legal plies (reproducible from --seed) so that the
 games differ; every fifth game starts from the initial position with no opening at all. The
@@ -596,6 +597,8 @@ class UciPlayer(Player):
             max(0, int(clocks["white"] * 1000)), max(0, int(clocks["black"] * 1000)), inc, inc)
 
     def position_line(self, moves):
+        if self.game.config.uci_position == "fen":
+            return "position fen %s\n" % self.game.position.fen
         return "position startpos" + (" moves " + " ".join(moves) if moves else "") + "\n"
 
     def turn(self, moves, clocks, limits, deadline_seconds):
@@ -755,7 +758,7 @@ class Game:
             left = None if allowed is None else allowed - elapsed
             if left is not None and (self.closest is None or left < self.closest[0]):
                 self.closest = (left, elapsed, len(self.moves) + 1)
-            if allowed is not None and elapsed > allowed:
+            if allowed is not None and elapsed > allowed + self.config.grace:
                 self.note_fault("time", mover, "%s took %.3f s with %.3f s on its clock at ply %d"
                                 % (mover.name, elapsed, allowed, len(self.moves) + 1))
                 winner = "0-1" if colour == "white" else "1-0"
@@ -852,8 +855,10 @@ class Config:
         self.seed = args.seed
         self.opening_plies = args.opening_plies
         self.hang_margin = args.hang_margin
+        self.grace = args.grace
         self.max_plies = args.max_plies
         self.uci_options = [tuple(o.split("=", 1)) for o in args.uci_option]
+        self.uci_position = args.uci_position
         if args.depth is not None:
             self.limits = Limits(depth=args.depth, depth_seconds=args.depth_seconds)
         elif args.st is not None:
@@ -887,7 +892,7 @@ def build_parser():
                         help="command of engine B (default: --engine)")
     parser.add_argument("--games", "-n", type=int, default=20)
     parser.add_argument("-j", "--jobs", type=int, default=4, help="games played side by side")
-    parser.add_argument("--protocol", choices=sorted(Config.PAIRINGS), default="xboard",
+    parser.add_argument("--protocol", choices=sorted(Config.PAIRINGS), default="all",
                         help="xboard, uci, mixed (A and B on different protocols), all")
     parser.add_argument("--tc", default="1+0.1", help="clock: BASE+INC in seconds (or M:SS+INC)")
     parser.add_argument("--st", type=float, help="fixed seconds per move instead of a clock")
@@ -896,11 +901,17 @@ def build_parser():
                         help="with --depth: the time after which a move counts as hung")
     parser.add_argument("--hang-margin", type=float, default=10.0,
                         help="seconds beyond the clock before a silent engine counts as hung")
+    parser.add_argument("--grace", type=float, default=0.0,
+                        help="seconds a move may run over the clock before it loses on time, as a "
+                             "GUI's time margin (default 0)")
     parser.add_argument("--opening-plies", type=int, default=4)
     parser.add_argument("--max-plies", type=int, default=1000)
     parser.add_argument("--seed", default="zorvani")
     parser.add_argument("--uci-option", action="append", default=[], metavar="NAME=VALUE",
                         help="setoption for UCI engines that offer the option")
+    parser.add_argument("--uci-position", choices=("startpos", "fen"), default="startpos",
+                        help="how UCI engines get the position: the start and all moves of the "
+                             "game (as most GUIs send it), or the FEN of the position alone")
     parser.add_argument("--stockfish", help="the oracle's command (default: find stockfish)")
     parser.add_argument("--out", help="directory for report.txt, games.txt and fault logs")
     parser.add_argument("--keep-logs", action="store_true",
@@ -994,9 +1005,10 @@ def summarize(games, config, elapsed):
         % (len(games), plies, engine_plies, counts["illegal"], counts["hang"], counts["crash"],
            counts["time"], counts["error_line"], counts["false_claim"], counts["counters"],
            elapsed),
-        "  time control %s, pairings %s, openings of %d random plies"
-        % (config.limits.describe(), ", ".join("%s %d" % kv for kv in sorted(pairings.items())),
-           config.opening_plies),
+        "  time control %s%s, pairings %s, openings of %d random plies"
+        % (config.limits.describe(),
+           " (grace %g s)" % config.grace if config.grace else "",
+           ", ".join("%s %d" % kv for kv in sorted(pairings.items())), config.opening_plies),
         "  results: %s; A won %d, B won %d, draws %d"
         % (", ".join("%s %d" % kv for kv in sorted(results.items())), a_score,
            sum(1 for g in games if g.result in ("1-0", "0-1")) - a_score,

@@ -22,6 +22,7 @@ STALEMATE = ("e2e3 a7a5 d1h5 a8a6 h5a5 h7h5 h2h4 a6h6 a5c7 f7f6 c7d7 e8f7 d7b7 d
 # Both sides castle in the engine's own notation, then shuffle the queen's knights.
 CASTLING = "g1f3 g8f6 g2g3 g7g6 f1g2 f8g7 0-0 0-0 b1c3 b8c6 c3b1 c6b8 b1c3 b8c6 c3b1 c6b8"
 
+START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 NO_FAULTS = {}
 
 # name, protocol, options of A (White), options of B (Black), result, ending, faults {kind: side}
@@ -84,7 +85,7 @@ CASES = [
 ]
 
 
-def play(protocol, a_options, b_options):
+def play(protocol, a_options, b_options, extra=()):
     def command(options):
         if "--script" not in options:
             options = ["--script", SHUFFLE] + options
@@ -92,7 +93,8 @@ def play(protocol, a_options, b_options):
 
     args = run_soak.build_parser().parse_args(
         ["--engine-a", command(a_options), "--engine-b", command(b_options),
-         "--protocol", protocol, "--tc", "1+0", "--hang-margin", "1", "--opening-plies", "0"])
+         "--protocol", protocol, "--tc", "1+0", "--hang-margin", "1", "--opening-plies", "0"]
+        + list(extra))
     config = run_soak.Config(args)
     oracle = run_soak.Oracle(run_soak.find_stockfish(None))
     try:
@@ -112,6 +114,18 @@ class Referee(unittest.TestCase):
                     found[kind] = who.split("(")[0]
                 self.assertEqual(found, faults, game.faults)
                 self.assertEqual((game.result, game.reason), (result, ending), game.faults)
+
+    def test_uci_positions_as_fen(self):
+        for name, a_options, b_options, result, ending in [
+                ("repetition", [], [], "1/2-1/2", "repetition"),
+                ("mate", ["--script", FOOLS_MATE], ["--script", FOOLS_MATE], "0-1", "checkmate")]:
+            with self.subTest(name):
+                game = play("uci", a_options, b_options, ["--uci-position", "fen"])
+                self.assertEqual(game.faults, [])
+                self.assertEqual((game.result, game.reason), (result, ending))
+                log = "\n".join(game.log)
+                self.assertIn("< position fen " + START_FEN, log)
+                self.assertNotIn("position startpos", log)
 
     def test_castling_reaches_the_record_as_king_moves(self):
         game = play("xboard", ["--script", CASTLING], ["--script", CASTLING])

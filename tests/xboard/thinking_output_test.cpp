@@ -11,6 +11,8 @@
 #include "support/search_fixture.h"
 #include "support/test_support.h"
 #include "tables/lines.h"
+#include "xboard/analyze.h"
+#include "xboard/command_loop.h"
 #include "xboard/thinking_output.h"
 
 namespace {
@@ -101,7 +103,15 @@ TEST(PrintLine, HorizonMarkedTextKeepsItsColumns) {
 
 class Output : public ::testing::Test {
   protected:
-    void SetUp() override { SetUpSearch(nullptr); }
+    void SetUp() override {
+        SetUpSearch(nullptr);
+        xboardMode = 0; // the console's texts unless a test says otherwise
+        analyzeMode = 0;
+    }
+    void TearDown() override {
+        xboardMode = 0;
+        analyzeMode = 0;
+    }
 };
 
 struct ThinkingCase {
@@ -110,7 +120,7 @@ struct ThinkingCase {
     int32_t depth;
     int16_t score;
     int64_t elapsedMs;
-    uint32_t nodeCount;
+    uint64_t nodeCount;
     const char* expected;
 };
 
@@ -140,6 +150,99 @@ TEST_P(ThinkingLine, DepthScoreTimeNodesLine) {
 INSTANTIATE_TEST_SUITE_P(Kinds, ThinkingLine, ::testing::ValuesIn(thinkingCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// After "xboard": the iteration as the depth, plain integers for mates, the bound of a fail high
+// or fail low as the score with "!" or "?" at the end of the line.
+struct XboardThinkingCase {
+    const char* name;
+    ThinkingKind kind;
+    int32_t depth;
+    int32_t displayDepth;
+    int16_t score;
+    uint64_t nodeCount;
+    const char* head;
+    const char* mark;
+};
+
+const XboardThinkingCase xboardThinkingCases[] = {
+    {"Result", ResultLine, 3, 3, 42, 5678, " 3       42  0  5678 ", ""},
+    {"MateInTwo", ResultLine, 12, 12, 9997, 99, "12   100002  0  99 ", ""},
+    {"MateInOne", ResultLine, 1, 1, 9999, 2, " 1   100001  0  2 ", ""},
+    {"MatedInOne", ResultLine, 14, 14, -9998, 8, "14  -100001  0  8 ", ""},
+    {"DepthBeyondTheConsoleColumn", ResultLine, 20, 14, -7, 1, "20       -7  0  1 ", ""},
+    {"FailHighBound", FailHighLine, 5, 5, 120, 7, " 5      120  0  7 ", " !"},
+    {"FailLowBound", FailLowLine, 10, 10, -45, 8, "10      -45  0  8 ", " ?"},
+    {"FailHighMate", FailHighLine, 2, 2, 9999, 9, " 2   100001  0  9 ", " !"},
+    {"BeyondThirtyTwoBits", ResultLine, 30, 14, 0, 8589934592u, "30        0  0  8589934592 ", ""},
+};
+
+class XboardThinkingLine : public Output,
+                           public ::testing::WithParamInterface<XboardThinkingCase> {};
+
+TEST_P(XboardThinkingLine, IntegersThenTheLineAndItsMark) {
+    const XboardThinkingCase& c = GetParam();
+    xboardMode = 1;
+    PathMove* line = LineOf(1);
+    const ThinkingReport report{c.kind, c.depth, c.displayDepth, c.score, 0, c.nodeCount, line};
+    const std::string expected =
+        std::string(c.head) + Cell(1) + Blanks(40) + "1" + c.mark + "\n";
+    EXPECT_EQ(CaptureOutput([&] { PrintThinkingLine(report); }), expected);
+    FreePathMoves(line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, XboardThinkingLine, ::testing::ValuesIn(xboardThinkingCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+struct NoMoveCase {
+    const char* name;
+    uint32_t xboard;
+    uint32_t analyze;
+    Colour mated;
+    const char* text;
+};
+
+const NoMoveCase noMoveCases[] = {
+    {"ConsoleWhite", 0, 0, White, "[Zorvani] Mate\ncomputer mates\n"},
+    {"ConsoleBlack", 0, 0, Black, "[Zorvani] Mate\ncomputer mates\n"},
+    {"XboardWhiteMated", 1, 0, White, "[Zorvani] Mate\n0-1 {Black mates}\n"},
+    {"XboardBlackMated", 1, 0, Black, "[Zorvani] Mate\n1-0 {White mates}\n"},
+    {"AnalysisClaimsNothing", 1, 1, Black, "[Zorvani] Mate\n"},
+};
+
+class MateReport : public Output, public ::testing::WithParamInterface<NoMoveCase> {};
+
+TEST_P(MateReport, ClaimsTheWinnersResultInXboardOnly) {
+    xboardMode = GetParam().xboard;
+    analyzeMode = GetParam().analyze;
+    sideToMove = GetParam().mated;
+    EXPECT_EQ(CaptureOutput([] { XboardReport().NoMove(true); }), GetParam().text);
+    EXPECT_EQ(CaptureOutput([] { XboardReport().NoMove(false); }),
+              "[Zorvani] Stalemate\ngame is a draw\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MateReport, ::testing::ValuesIn(noMoveCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Output, StatisticsBeyondThirtyTwoBits) {
+    SearchStatistics s{};
+    s.nodes = 6000000000u;
+    s.intNodes = 2000000000u;
+    s.leafNodes = 4000000000u;
+    s.quiesNodes = 4294967296u;
+    s.lastIterationMs = 2000000;
+    EXPECT_EQ(CaptureOutput([&] { PrintNodeStatistics(s); }),
+              "6000000000 nodes (int:2000000000, leaf:4000000000, quies:4294967296), 3000000 n/s\n");
+    s.tableBits = 16;
+    s.tableProbes = 10000000000u;
+    s.tableHits = 680000000u;
+    s.tableStores = 5000000000u;
+    EXPECT_EQ(CaptureOutput([&] { PrintTableStatistics(s); }),
+              "0 filled ( 0.00%), 10000000000 reads, 680000000 hits ( 6.80%) 5000000000 writes\n");
+    s.movesGenerated = 150000000000u;
+    s.timesGenerated = 5000000000u;
+    EXPECT_EQ(CaptureOutput([&] { PrintGenerationStatistics(s); }),
+              "150000000000 moves in 5000000000 times (30.00)\n");
+}
+
 TEST_F(Output, ThinkingLineWithEmptyLineEndsAfterTheNodes) {
     const ThinkingReport report{ResultLine, 2, 2, 0, 0, 10, nullptr};
     EXPECT_EQ(CaptureOutput([&] { PrintThinkingLine(report); }),
@@ -157,7 +260,7 @@ TEST_F(Output, IterationLineShowsSecondsWithTwoDecimals) {
 
 struct RateCase {
     const char* name;
-    uint32_t nodeCount;
+    uint64_t nodeCount;
     int64_t iterationMs; // -1: no iteration line printed
     unsigned long rate;
 };
