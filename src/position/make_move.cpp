@@ -239,43 +239,6 @@ void MakeMove(const Move& move) {
     sideToMove = o;
 }
 
-uint32_t Key0AfterMove(const Move& move) {
-    const Colour d = sideToMove;
-    const Colour o = d == White ? Black : White;
-    const Square from = move.from;
-    const Square to = move.to;
-    const PieceCode mover = board[from];
-    const HashKey* moverKeys = KeysOf(mover, d);
-    uint32_t key = keyHistory[gamePly].key0 ^ moverKeys[from].key0 ^ moverKeys[to].key0 ^
-                   movedHash.key0;
-    const uint8_t rights = castlingRights[gamePly];
-    uint8_t lost = static_cast<uint8_t>(cornerRights.bySquare[from] | cornerRights.bySquare[to]);
-    if (mover & King) lost |= d == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide;
-    lost &= rights;
-    if (lost != 0) {
-        if (lost & WhiteKingSide) key ^= castlingHashTable[White][0].key0;
-        if (lost & WhiteQueenSide) key ^= castlingHashTable[White][1].key0;
-        if (lost & BlackKingSide) key ^= castlingHashTable[Black][0].key0;
-        if (lost & BlackQueenSide) key ^= castlingHashTable[Black][1].key0;
-    }
-    const uint8_t flags = move.flags;
-    if (flags & EnPassant) {
-        key ^= pawnHashTable[o][pawnPushes[o][to][0]].key0;
-    } else if (flags & Capture) {
-        key ^= KeysOf(board[to], o)[to].key0;
-    }
-    if (flags & (CastleKingSide | CastleQueenSide)) {
-        Square home, castled;
-        CastlingRookSquares(move, d, &home, &castled);
-        key ^= rookHashTable[d][home].key0 ^ rookHashTable[d][castled].key0;
-    }
-    if (flags & Promotion) key ^= KeysOf(move.promotion, d)[to].key0 ^ pawnHashTable[d][to].key0;
-    if (flags & DoublePush) key ^= enPassantHashTable[FileOf(from)].key0;
-    const Square ep = epSquare[gamePly];
-    if (ep != NoEpSquare) key ^= enPassantHashTable[FileOf(ep)].key0;
-    return key;
-}
-
 void UnmakeMove() {
     const Move m = gameMoves[gamePly - 1];
     const Colour c = sideToMove == White ? Black : White;

@@ -19,7 +19,3 @@ extern Square lastToSquare;
 void MakeMove(const Move& move);
 // Takes back gameMoves[gamePly - 1]; the caller guarantees gamePly >= 1.
 void UnmakeMove();
-
-// The first key word MakeMove(move) would give the position, without making the move: lets the
-// search ask for the table slot of a child long before it enters it.
-uint32_t Key0AfterMove(const Move& move);

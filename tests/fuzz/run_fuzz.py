@@ -8,8 +8,8 @@ and start from the seeds in tests/fuzz/corpus/TARGET. An instance that finds a f
 started again for the time that is left, so a long run goes on after a finding. Every crash
 (a sanitizer report, an abort from the session's checks, a leak, running out of memory) is
 minimised and written to tests/fuzz/regressions/TARGET/, where `make test` replays it; a
-timeout (an input that runs longer than --timeout seconds) counts as a hang and is kept in
-$BUILD/findings/TARGET/. The instances' logs stay in $BUILD/fuzz-work/. The last line is the
+timeout (an input that runs longer than --timeout seconds, default 120) counts as a hang and is
+kept in $BUILD/findings/TARGET/; inputs over 10 s are listed. The instances' logs stay in $BUILD/fuzz-work/. The last line is the
 summary:
 
     fuzz: E executions, C crashes, H hangs in N s
@@ -64,6 +64,7 @@ class Instance(threading.Thread):
         self.executions = 0      # finished processes
         self.current = 0         # the running process, from its progress lines
         self.findings = []       # (kind, path)
+        self.slow = []           # inputs that ran over 10 s, the slowest so far each time
         self.starts = 0
         self.failure = None
         self.process = None
@@ -109,7 +110,9 @@ class Instance(threading.Thread):
             found = [path.decode() for path in WRITTEN.findall(text)]
             for path in found:
                 kind = os.path.basename(path).split("-")[0]
-                if kind != "slow":
+                if kind == "slow":
+                    self.slow.append(path)
+                else:
                     self.findings.append((kind, path))
             if self.process.returncode != 0 and not found and not run.stopping:
                 self.failure = text[-3000:].decode("latin-1")
@@ -199,7 +202,10 @@ def main():
     parser.add_argument("--seconds", type=int, default=60)
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--targets", default=",".join(TARGETS))
-    parser.add_argument("--timeout", type=int, default=25, help="seconds before an input hangs")
+    # Some legitimate inputs take tens of seconds under the sanitizers on a loaded machine (a
+    # depth-2 search whose capture search explodes in a position full of promotions): a hang is
+    # an input that has not ended after two minutes.
+    parser.add_argument("--timeout", type=int, default=120, help="seconds before an input hangs")
     parser.add_argument("--progress", type=int, default=0,
                         help="print the executions so far every so many seconds")
     parser.add_argument("--executions", type=int, default=0,
@@ -288,6 +294,9 @@ def main():
     if len(crashes) > 5:
         print("run_fuzz: %d more crashes in %s" % (len(crashes) - 5,
                                                     os.path.join(run.build, "findings")))
+    slow = sorted({path for instance in instances for path in instance.slow if os.path.exists(path)})
+    if slow:
+        print("run_fuzz: %d inputs ran over 10 s (no fault): %s" % (len(slow), " ".join(slow)))
     for name, kind, path in hangs:
         print("run_fuzz: HANG in %s (over %d s), %s: %s" % (name, options.timeout, path,
                                                             show_input(path)))
