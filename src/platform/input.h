@@ -48,6 +48,8 @@ void KeepLongInputLine(const std::string& line);
 
 // Whether the source has reported end of input (lines may still be buffered or kept).
 bool InputEnded();
+// Lines kept during a search that the loop has not read yet.
+bool KeptLinesWaiting();
 
 // nullptr restores standard input. Either way the buffer and the kept lines are emptied.
 void SetInputSource(InputSource* source);
