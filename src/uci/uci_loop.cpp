@@ -283,11 +283,12 @@ void GoCommand(const Words& words) {
     if (limits.infinite) WaitForStop();
 
     char text[UciMoveTextSize] = "0000";
-    if (move.from != 0) {
-        FormatUciMove(move, text);
-        // The endgame switch of the set-up counts the moves the engine has played.
-        engineMoveCount++;
-    }
+    // The engine's move count stays 0 here. It exists for the endgame switch, which a set-up
+    // fires once the engine has played 30 moves; xboard runs one process a game and sets a game
+    // up once, but a UCI GUI sets the whole game up again before every move and keeps the
+    // process for game after game: counting would switch to endgame values at the 32nd move of
+    // the first game and keep them for every later one.
+    if (move.from != 0) FormatUciMove(move, text);
     printf("bestmove %s\n", text);
 }
 

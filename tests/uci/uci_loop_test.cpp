@@ -198,6 +198,16 @@ TEST_F(UciTest, GoLimitsBecomeTheBudgetAndTheHardLimit) {
     }
 }
 
+TEST_F(UciTest, ManyMovesNeverSwitchToEndgameValues) {
+    RunUci({"debug on"});
+    std::string output;
+    for (int move = 0; move < 40; ++move) output += RunUci({"position startpos", "go depth 1"});
+    output += RunUci({"ucinewgame", "position startpos", "go depth 1"});
+    RunUci({"debug off"});
+    EXPECT_EQ(output.find("endgame"), std::string::npos);
+    EXPECT_EQ(pieceValue[White | Pawn], 100);
+}
+
 TEST_F(UciTest, StalemateIsADrawWithoutAMove) {
     EXPECT_EQ(RunUci({"position fen k7/8/1Q6/8/8/8/8/7K b - - 0 1", "go depth 2"}),
               "info depth 0 score cp 0\nbestmove 0000\n");
