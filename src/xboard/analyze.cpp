@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/move_text.h"
+#include "platform/input.h"
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/time_control.h"
@@ -87,7 +88,10 @@ bool AnalyzeModeLine(const char* word) {
 }
 
 bool AnalysisDue() {
-    return analyzeMode && analysisWanted && !InEditMode();
+    // Lines kept during the last search come first: a burst of moves (a GUI stepping through a
+    // game) is played whole before the next analysis, which has no limit and would otherwise
+    // never get to them.
+    return analyzeMode && analysisWanted && !InEditMode() && !KeptLinesWaiting();
 }
 
 void RunAnalysis() {
