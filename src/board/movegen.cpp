@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "board/attacks.h"
 #include "board/move_tables.h"
@@ -87,6 +88,54 @@ Move* PawnMoves(Square s, Move* out) {
     }
     return out;
 }
+
+namespace {
+
+// PawnMoves for a known colour, for the generator's piece loop: the steps and rank tests are
+// constants and the pin is read once. Off the board a step lands on a border cell, which is
+// neither empty nor a piece nor the en-passant square, just as the tables' 0 entries.
+template <Colour C>
+inline Move* PawnMovesOf(Square s, Move* out, Square ep) {
+    constexpr Colour O = C == White ? Black : White;
+    constexpr int up = C == White ? 16 : -16;
+    constexpr int towardsH = pawnCaptureOffsets[C][0];
+    constexpr int towardsA = pawnCaptureOffsets[C][1];
+    const int pin = pinDirection[s];
+    const int rank = RankOf(s);
+    const bool promoting = rank == (C == White ? 7 : 2);
+
+    // 1. Pushes.
+    if (pin == 0 || pin == 16 || pin == -16) {
+        const Square t = static_cast<Square>(s + up);
+        if (board[t] == Empty) {
+            if (promoting)
+                out = PutPromotions(out, s, t, 0, Promotion, C);
+            else
+                out = Put(out, s, t, 0, 0, 0);
+            const Square t2 = static_cast<Square>(s + 2 * up);
+            if (rank == (C == White ? 2 : 7) && board[t2] == Empty)
+                out = Put(out, s, t2, 0, 0, DoublePush);
+        }
+    }
+    // 2. Captures, towards the h-file first.
+    for (const int step : {towardsH, towardsA}) {
+        if (pin != 0 && pin != step && pin != -step) continue;
+        const Square t = static_cast<Square>(s + step);
+        const PieceCode p = board[t];
+        if (t == ep) {
+            if (!EnPassantExposesKing(s))
+                out = Put(out, s, t, static_cast<PieceCode>(Pawn | O), 0, EnPassant | Capture);
+        } else if (IsPieceOf(p, O)) {
+            if (promoting)
+                out = PutPromotions(out, s, t, p, Promotion | Capture, C);
+            else
+                out = Put(out, s, t, p, 0, Capture);
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 Move* KingMoves(Square k, Move* out) {
     const Colour c = sideToMove;
@@ -263,11 +312,12 @@ void GenerateMoves(Move** list, uint8_t* count) {
     } else {
         // 5. Piece by piece in list order; knight jumps in knightOffsets order.
         const int pieces = pieceCount[c];
+        const Square ep = epSquare[gamePly];
         for (int i = 0; i < pieces; i++) {
             const Square s = pieceList[c][i].square;
             const PieceCode piece = pieceList[c][i].piece;
             if (piece & Pawn) {
-                out = PawnMoves(s, out);
+                out = c == White ? PawnMovesOf<White>(s, out, ep) : PawnMovesOf<Black>(s, out, ep);
             } else if (piece & Knight) {
                 if (pinDirection[s] != 0) continue;
                 for (int16_t offset : knightOffsets) {

@@ -2,6 +2,10 @@
 // appending to the work area, pin tests and the en-passant rank test. Not for other subsystems.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/move_tables.h"
@@ -47,13 +51,15 @@ inline void AppendPromotions(Move* area, uint8_t* count, Square from, Square to,
 
 // The generators' inner loops write through a cursor into the work area: a count kept behind a
 // pointer would be reloaded after every byte written (byte stores may alias it).
+// The five fields go out as one 8-byte word (the padding byte as 0) rather than five stores.
 inline Move* Put(Move* out, Square from, Square to, PieceCode captured, PieceCode promotion,
                  uint8_t flags) {
-    out->from = from;
-    out->to = to;
-    out->captured = captured;
-    out->promotion = promotion;
-    out->flags = flags;
+    static_assert(sizeof(Move) == 8 && offsetof(Move, to) == 2 && offsetof(Move, captured) == 4 &&
+                  offsetof(Move, promotion) == 5 && offsetof(Move, flags) == 6);
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    const uint64_t word = uint64_t{from} | uint64_t{to} << 16 | uint64_t{captured} << 32 |
+                          uint64_t{promotion} << 40 | uint64_t{flags} << 48;
+    memcpy(static_cast<void*>(out), &word, sizeof word);
     return out + 1;
 }
 

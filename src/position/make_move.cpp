@@ -92,7 +92,7 @@ const auto cornerRights = [] {
 }();
 
 // Takes the piece on s out of colour c's list: the last entry fills the hole.
-void RemoveFromList(Colour c, Square s) {
+[[gnu::always_inline]] inline void RemoveFromList(Colour c, Square s) {
     const uint8_t i = pieceIndex[s];
     ClearBit(pieceList[c][i].piece, s);
     const uint8_t last = static_cast<uint8_t>(pieceCount[c] - 1);
@@ -114,7 +114,7 @@ void CastlingRookSquares(const Move& move, Colour c, Square* home, Square* castl
 }
 
 // Moves the piece on `from` to `to` (whatever stood there is overwritten) in c's list.
-void ShiftPiece(Colour c, Square from, Square to) {
+[[gnu::always_inline]] inline void ShiftPiece(Colour c, Square from, Square to) {
     const uint8_t i = pieceIndex[from];
     MoveBit(pieceList[c][i].piece, from, to);
     pieceList[c][i].square = to;
@@ -126,7 +126,39 @@ void ShiftPiece(Colour c, Square from, Square to) {
 
 }  // namespace
 
-void MakeMove(const Move& move) {
+namespace {
+
+// A move the search recorded leaves its text unwritten: the search never reads it, and the
+// text is worked out only when the game plays the same move at that ply. What the text depends
+// on is kept as it was when the move was recorded, so it reads as if formatted then.
+struct PendingText {
+    bool pending;
+    PieceCode mover;
+    Colour side;
+    Colour engine;
+};
+PendingText pendingText[PlyCapacity];
+
+void WritePendingText(uint16_t p) {
+    const Move& m = gameMoves[p];
+    const PendingText& t = pendingText[p];
+    const PieceCode onFrom = board[m.from];
+    const Colour side = sideToMove;
+    const Colour engine = engineSide;
+    board[m.from] = t.mover;
+    sideToMove = t.side;
+    engineSide = t.engine;
+    FormatMove(m, gameMoveText[p]);
+    board[m.from] = onFrom;
+    sideToMove = side;
+    engineSide = engine;
+    pendingText[p].pending = false;
+}
+
+}  // namespace
+
+template <bool WriteText>
+inline void PlayMove(const Move& move) {
     const Colour d = sideToMove;
     const Colour o = d == White ? Black : White;
     const uint16_t p = gamePly;
@@ -139,9 +171,15 @@ void MakeMove(const Move& move) {
     //    formatted when it was first played (the engine's side may have changed since).
     lastToSquare = to;
     if (gameMovesCount > p && SameMove(gameMoves[p], move)) {
+        if (WriteText && pendingText[p].pending) WritePendingText(p);
         gamePly = n;
     } else {
-        FormatMove(move, gameMoveText[p]);
+        if constexpr (WriteText) {
+            FormatMove(move, gameMoveText[p]);
+            pendingText[p].pending = false;
+        } else {
+            pendingText[p] = PendingText{true, board[from], sideToMove, engineSide};
+        }
         gameMoves[p] = move;
         gamePly = n;
         gameMovesCount = n;
@@ -239,42 +277,9 @@ void MakeMove(const Move& move) {
     sideToMove = o;
 }
 
-uint32_t Key0AfterMove(const Move& move) {
-    const Colour d = sideToMove;
-    const Colour o = d == White ? Black : White;
-    const Square from = move.from;
-    const Square to = move.to;
-    const PieceCode mover = board[from];
-    const HashKey* moverKeys = KeysOf(mover, d);
-    uint32_t key = keyHistory[gamePly].key0 ^ moverKeys[from].key0 ^ moverKeys[to].key0 ^
-                   movedHash.key0;
-    const uint8_t rights = castlingRights[gamePly];
-    uint8_t lost = static_cast<uint8_t>(cornerRights.bySquare[from] | cornerRights.bySquare[to]);
-    if (mover & King) lost |= d == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide;
-    lost &= rights;
-    if (lost != 0) {
-        if (lost & WhiteKingSide) key ^= castlingHashTable[White][0].key0;
-        if (lost & WhiteQueenSide) key ^= castlingHashTable[White][1].key0;
-        if (lost & BlackKingSide) key ^= castlingHashTable[Black][0].key0;
-        if (lost & BlackQueenSide) key ^= castlingHashTable[Black][1].key0;
-    }
-    const uint8_t flags = move.flags;
-    if (flags & EnPassant) {
-        key ^= pawnHashTable[o][pawnPushes[o][to][0]].key0;
-    } else if (flags & Capture) {
-        key ^= KeysOf(board[to], o)[to].key0;
-    }
-    if (flags & (CastleKingSide | CastleQueenSide)) {
-        Square home, castled;
-        CastlingRookSquares(move, d, &home, &castled);
-        key ^= rookHashTable[d][home].key0 ^ rookHashTable[d][castled].key0;
-    }
-    if (flags & Promotion) key ^= KeysOf(move.promotion, d)[to].key0 ^ pawnHashTable[d][to].key0;
-    if (flags & DoublePush) key ^= enPassantHashTable[FileOf(from)].key0;
-    const Square ep = epSquare[gamePly];
-    if (ep != NoEpSquare) key ^= enPassantHashTable[FileOf(ep)].key0;
-    return key;
-}
+void MakeMove(const Move& move) { PlayMove<true>(move); }
+
+void MakeMoveWithoutText(const Move& move) { PlayMove<false>(move); }
 
 void UnmakeMove() {
     const Move m = gameMoves[gamePly - 1];

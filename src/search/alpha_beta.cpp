@@ -400,11 +400,6 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
     for (int last = count - 1; last >= 0; --last) {
         if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
         const Move candidate = heap.At(0);
-        // The next pick is one of these three: ask for their table slots while this move is
-        // searched.
-        if (last >= 1) PrefetchTableEntry(Key0AfterMove(heap.At(static_cast<uint8_t>(last))));
-        if (last >= 2) PrefetchTableEntry(Key0AfterMove(heap.At(1)));
-        if (last >= 3) PrefetchTableEntry(Key0AfterMove(heap.At(2)));
         const bool searched = (haveRefutation && SameMove(candidate, refutationMove)) ||
                               (haveTableMove && SameMove(candidate, tableMove));
         if (!searched) {

@@ -30,10 +30,6 @@ extern double searchStartTime; // seconds on the monotonic clock, millisecond re
 // the first) and the root move being searched in it (from 0, an index into rootMoves).
 extern int32_t searchIteration;
 extern int32_t searchRootMove;
-// Where the current search stands, for a status report while it runs: the iteration (0 before
-// the first) and the root move being searched in it (from 0, an index into rootMoves).
-extern int32_t searchIteration;
-extern int32_t searchRootMove;
 
 // No search goes deeper than this (at most 30, the default). The fuzzer keeps its searches
 // shallow, so that a mutated "sd 9" or "st 600" costs microseconds.

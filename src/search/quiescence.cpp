@@ -99,9 +99,6 @@ int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth,
 
     // 4. Nothing to try.
     if (count == 0) return LeafReturn(standPat, line);
-    // Most of these moves will be searched: ask for their table slots now, so the reads are on
-    // their way while the first replies are searched.
-    for (int i = 0; i < count; i++) PrefetchTableEntry(Key0AfterMove(list[i]));
 
     // 5. A node with moves to search.
     ++intNodes;
