@@ -161,6 +161,10 @@ bool InputEnded() {
     return ended;
 }
 
+bool KeptLinesWaiting() {
+    return !keptLines.empty();
+}
+
 void SetInputSource(InputSource* replacement) {
     source = replacement != nullptr ? replacement : &standardInput;
     start = 0;

@@ -41,13 +41,19 @@ void KeepInputLine(const char* line);
 // characters, newline included, cut and their tail dropped beyond that, like the short ones.
 // Short and long reads share the buffer and the kept lines; a kept line is cut to the limit of
 // the read that returns it.
-constexpr size_t MaxLongInputLine = 16384;
+// The limit lies far enough beyond the longest game the engine takes (7168 plies) that a cut line
+// always holds more moves than that and is refused whole: a line cut at 16384 characters once
+// played a 3273-ply game as 3272 plies and answered a move for the wrong side. It stays below
+// the 64 KiB input buffer, which must hold a whole line.
+constexpr size_t MaxLongInputLine = 60000;
 bool ReadLongInputLine(std::string* line);
 bool ReadLongWaitingLine(std::string* line);
 void KeepLongInputLine(const std::string& line);
 
 // Whether the source has reported end of input (lines may still be buffered or kept).
 bool InputEnded();
+// Lines kept during a search that the loop has not read yet.
+bool KeptLinesWaiting();
 
 // nullptr restores standard input. Either way the buffer and the kept lines are emptied.
 void SetInputSource(InputSource* source);

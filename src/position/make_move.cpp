@@ -92,7 +92,7 @@ const auto cornerRights = [] {
 }();
 
 // Takes the piece on s out of colour c's list: the last entry fills the hole.
-void RemoveFromList(Colour c, Square s) {
+[[gnu::always_inline]] inline void RemoveFromList(Colour c, Square s) {
     const uint8_t i = pieceIndex[s];
     ClearBit(pieceList[c][i].piece, s);
     const uint8_t last = static_cast<uint8_t>(pieceCount[c] - 1);
@@ -114,7 +114,7 @@ void CastlingRookSquares(const Move& move, Colour c, Square* home, Square* castl
 }
 
 // Moves the piece on `from` to `to` (whatever stood there is overwritten) in c's list.
-void ShiftPiece(Colour c, Square from, Square to) {
+[[gnu::always_inline]] inline void ShiftPiece(Colour c, Square from, Square to) {
     const uint8_t i = pieceIndex[from];
     MoveBit(pieceList[c][i].piece, from, to);
     pieceList[c][i].square = to;
@@ -126,7 +126,39 @@ void ShiftPiece(Colour c, Square from, Square to) {
 
 }  // namespace
 
-void MakeMove(const Move& move) {
+namespace {
+
+// A move the search recorded leaves its text unwritten: the search never reads it, and the
+// text is worked out only when the game plays the same move at that ply. What the text depends
+// on is kept as it was when the move was recorded, so it reads as if formatted then.
+struct PendingText {
+    bool pending;
+    PieceCode mover;
+    Colour side;
+    Colour engine;
+};
+PendingText pendingText[PlyCapacity];
+
+void WritePendingText(uint16_t p) {
+    const Move& m = gameMoves[p];
+    const PendingText& t = pendingText[p];
+    const PieceCode onFrom = board[m.from];
+    const Colour side = sideToMove;
+    const Colour engine = engineSide;
+    board[m.from] = t.mover;
+    sideToMove = t.side;
+    engineSide = t.engine;
+    FormatMove(m, gameMoveText[p]);
+    board[m.from] = onFrom;
+    sideToMove = side;
+    engineSide = engine;
+    pendingText[p].pending = false;
+}
+
+}  // namespace
+
+template <bool WriteText>
+inline void PlayMove(const Move& move) {
     const Colour d = sideToMove;
     const Colour o = d == White ? Black : White;
     const uint16_t p = gamePly;
@@ -139,9 +171,15 @@ void MakeMove(const Move& move) {
     //    formatted when it was first played (the engine's side may have changed since).
     lastToSquare = to;
     if (gameMovesCount > p && SameMove(gameMoves[p], move)) {
+        if (WriteText && pendingText[p].pending) WritePendingText(p);
         gamePly = n;
     } else {
-        FormatMove(move, gameMoveText[p]);
+        if constexpr (WriteText) {
+            FormatMove(move, gameMoveText[p]);
+            pendingText[p].pending = false;
+        } else {
+            pendingText[p] = PendingText{true, board[from], sideToMove, engineSide};
+        }
         gameMoves[p] = move;
         gamePly = n;
         gameMovesCount = n;
@@ -238,6 +276,10 @@ void MakeMove(const Move& move) {
     XorKey(key, movedHash);
     sideToMove = o;
 }
+
+void MakeMove(const Move& move) { PlayMove<true>(move); }
+
+void MakeMoveWithoutText(const Move& move) { PlayMove<false>(move); }
 
 void UnmakeMove() {
     const Move m = gameMoves[gamePly - 1];

@@ -17,5 +17,9 @@ extern Square lastToSquare;
 // The move must come from the generators for this position (or be matched against them), with
 // sideToMove the mover; the caller keeps gamePly below PlyCapacity - 1.
 void MakeMove(const Move& move);
+// MakeMove for the search, which never reads the game record's texts: a move it records gets
+// its text only if MakeMove later plays the same move at that ply, and then the text it would
+// have had when recorded. gameMoveText of every ply MakeMove played is therefore as before.
+void MakeMoveWithoutText(const Move& move);
 // Takes back gameMoves[gamePly - 1]; the caller guarantees gamePly >= 1.
 void UnmakeMove();

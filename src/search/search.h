@@ -49,6 +49,6 @@ bool IsLegalMove(const Move& move);
 // MakeMove for the search: the table entry of the new position is asked for the moment its key is
 // known, so the memory access overlaps the work before the probe.
 inline void MakeSearchMove(const Move& move) {
-    MakeMove(move);
+    MakeMoveWithoutText(move);
     PrefetchTableEntry(keyHistory[gamePly].key0);
 }

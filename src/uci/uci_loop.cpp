@@ -244,7 +244,9 @@ void GoCommand(const Words& words) {
         InitTables();
     }
 
-    const int64_t clockMs = sideToMove == White ? limits.whiteMs : limits.blackMs;
+    // A GUI that sends only one clock means it for the side to move.
+    int64_t clockMs = sideToMove == White ? limits.whiteMs : limits.blackMs;
+    if (clockMs == NotGiven) clockMs = sideToMove == White ? limits.blackMs : limits.whiteMs;
     int8_t depthLimit = static_cast<int8_t>(DeepestDepthLimit);
     if (!limits.infinite && limits.moveMs != NotGiven) {
         // "movetime" is the xboard "st" in milliseconds: the budget is also the hard limit.
@@ -259,9 +261,10 @@ void GoCommand(const Words& words) {
     } else {
         UseNoTimeLimit();
     }
-    if (limits.depth != NotGiven && limits.depth >= 0) {
-        depthLimit = static_cast<int8_t>(limits.depth > DeepestDepthLimit ? DeepestDepthLimit
-                                                                          : limits.depth);
+    if (limits.depth != NotGiven) {
+        // A depth below 1 asks for the shallowest search, not for no limit at all.
+        const int64_t depth = limits.depth < 1 ? 1 : limits.depth;
+        depthLimit = static_cast<int8_t>(depth > DeepestDepthLimit ? DeepestDepthLimit : depth);
     }
     // A node limit of 0 would mean none: the smallest limit is one node.
     searchNodeLimit = 0;
@@ -275,7 +278,7 @@ void GoCommand(const Words& words) {
     showProgress = 0;
     moveNowRequested = 0;
     const bool bounded = !limits.infinite && (limits.moveMs != NotGiven || clockMs != NotGiven ||
-                                              limits.depth >= 0 || limits.nodes != NotGiven);
+                                              limits.depth != NotGiven || limits.nodes != NotGiven);
     StartUciSearch(!bounded);
     Move move{};
     FindBestMove(depthLimit, &move, &searchScore);
@@ -288,7 +291,7 @@ void GoCommand(const Words& words) {
     // up once, but a UCI GUI sets the whole game up again before every move and keeps the
     // process for game after game: counting would switch to endgame values at the 32nd move of
     // the first game and keep them for every later one.
-    if (move.from != 0) FormatUciMove(move, text);
+    if (move.from != 0) FormatCoordinateMove(move, text);
     printf("bestmove %s\n", text);
 }
 

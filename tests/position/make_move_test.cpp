@@ -313,4 +313,36 @@ TEST(GameRecord, ReplayKeepsTheTextFormattedFirst) {
     EXPECT_EQ(gameMovesCount, 1);
 }
 
+// A move the search recorded gets the text it had when recorded once the game plays it, even
+// after the engine changed sides or another line changed the mover on its square.
+TEST(GameRecord, SearchRecordedMoveGetsItsTextWhenPlayed) {
+    SetUpWithTables("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    engineSide = White;
+    memcpy(gameMoveText[0], "marker", 7);
+    const std::vector<Move> moves = AllMoves();
+    ASSERT_NE(FindMove(moves, "e1g1"), nullptr);
+    ASSERT_NE(FindMove(moves, "a1a8"), nullptr);
+    const Move castling = *FindMove(moves, "e1g1");
+    MakeMoveWithoutText(castling);
+    EXPECT_STREQ(gameMoveText[0], "marker");  // not written yet
+    EXPECT_EQ(gameMovesCount, 1);
+    UnmakeMove();
+    engineSide = Black;
+    MakeMove(castling);
+    EXPECT_STREQ(gameMoveText[0], "  0-0  ");
+    EXPECT_EQ(sideToMove, Black);
+    EXPECT_EQ(engineSide, Black);
+    UnmakeMove();
+
+    // Recorded by the search, then played by the game: the same as recorded by the game.
+    const Move rook = *FindMove(moves, "a1a8");
+    MakeMoveWithoutText(rook);
+    UnmakeMove();
+    MakeMove(rook);
+    EXPECT_STREQ(gameMoveText[0], " a1-a8 ");
+    EXPECT_EQ(board[Sq("a8")], Rook | White);
+    UnmakeMove();
+    EXPECT_EQ(board[Sq("a1")], Rook | White);
+}
+
 }  // namespace

@@ -160,6 +160,9 @@ TEST_F(UciTest, GoLimitsBecomeTheBudgetAndTheHardLimit) {
          HardLimitForClock(BudgetFromClock(300), 3000), 0},
         {mated, "go btime -50", BudgetFromClock(-5), HardLimitForClock(BudgetFromClock(-5), -50),
          0},
+        // Only the other side's clock: it stands for the mover's.
+        {mated, "go wtime 1000", BudgetFromClock(100), HardLimitForClock(BudgetFromClock(100), 1000),
+         0},
         {mated, "go depth 4", DepthOnlyBudget, NoHardLimit, 0},
         {mated, "go infinite", DepthOnlyBudget, NoHardLimit, 0},
         {mated, "go nodes 1000", DepthOnlyBudget, NoHardLimit, 1000},
@@ -241,7 +244,7 @@ SearchResult XboardSearch(const char* fen, int depth) {
     });
     SearchResult result;
     char text[UciMoveTextSize];
-    FormatUciMove(gameMoves[gamePly - 1], text);
+    FormatCoordinateMove(gameMoves[gamePly - 1], text);
     result.move = text;
     // The last thinking line that is no fail high or low holds the result.
     std::istringstream lines(output);
