@@ -54,3 +54,25 @@ void FormatMove(const Move& move, char text[8]) {
                  RankOf(move.from), '-', 'a' + FileOf(move.to) - 1, RankOf(move.to), promotionChar);
     if (length < 0) text[0] = '\0';
 }
+
+namespace {
+
+bool OnBoard(Square s) {
+    return FileOf(s) >= 1 && FileOf(s) <= 8 && RankOf(s) >= 1 && RankOf(s) <= 8;
+}
+
+} // namespace
+
+void FormatCoordinateMove(const Move& move, char text[CoordinateMoveTextSize]) {
+    if (!OnBoard(move.from) || !OnBoard(move.to)) {
+        memcpy(text, "0000", 5);
+        return;
+    }
+    text[0] = static_cast<char>('a' + FileOf(move.from) - 1);
+    text[1] = static_cast<char>('0' + RankOf(move.from));
+    text[2] = static_cast<char>('a' + FileOf(move.to) - 1);
+    text[3] = static_cast<char>('0' + RankOf(move.to));
+    int length = 4;
+    if (move.flags & Promotion) text[length++] = PromotionLetter(move.promotion);
+    text[length] = '\0';
+}

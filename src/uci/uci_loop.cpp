@@ -291,7 +291,7 @@ void GoCommand(const Words& words) {
     // up once, but a UCI GUI sets the whole game up again before every move and keeps the
     // process for game after game: counting would switch to endgame values at the 32nd move of
     // the first game and keep them for every later one.
-    if (move.from != 0) FormatUciMove(move, text);
+    if (move.from != 0) FormatCoordinateMove(move, text);
     printf("bestmove %s\n", text);
 }
 

@@ -8,10 +8,6 @@
 
 namespace {
 
-bool OnBoard(Square s) {
-    return FileOf(s) >= 1 && FileOf(s) <= 8 && RankOf(s) >= 1 && RankOf(s) <= 8;
-}
-
 // The square named by two characters ("e4"), or 0 when they name none.
 Square ReadSquare(const char* text) {
     if (text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') return 0;
@@ -19,20 +15,6 @@ Square ReadSquare(const char* text) {
 }
 
 } // namespace
-
-void FormatUciMove(const Move& move, char text[UciMoveTextSize]) {
-    if (!OnBoard(move.from) || !OnBoard(move.to)) {
-        memcpy(text, "0000", 5);
-        return;
-    }
-    text[0] = static_cast<char>('a' + FileOf(move.from) - 1);
-    text[1] = static_cast<char>('0' + RankOf(move.from));
-    text[2] = static_cast<char>('a' + FileOf(move.to) - 1);
-    text[3] = static_cast<char>('0' + RankOf(move.to));
-    int length = 4;
-    if (move.flags & Promotion) text[length++] = PromotionLetter(move.promotion);
-    text[length] = '\0';
-}
 
 bool FindUciMove(const char* word, Move* move) {
     const size_t length = strlen(word);

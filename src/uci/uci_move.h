@@ -4,13 +4,10 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/move_text.h"
 
-// Longest text (a promotion) and its terminating zero.
-constexpr int UciMoveTextSize = 6;
-
-// Writes the move's text; a move whose squares lie off the board (none from the generators)
-// gives "0000", the protocol's null move.
-void FormatUciMove(const Move& move, char text[UciMoveTextSize]);
+// The text of a move is board/move_text's coordinate form.
+constexpr int UciMoveTextSize = CoordinateMoveTextSize;
 
 // The legal move of the current position that the word names. The promotion letter is
 // required for a promotion and refused on anything else; castling is the king's two-square

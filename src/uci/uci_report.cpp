@@ -48,7 +48,7 @@ void PrintLine(const PathMove* line) {
     fputs(" pv", stdout);
     for (const PathMove* node = line; node != nullptr; node = node->next) {
         char text[UciMoveTextSize];
-        FormatUciMove(node->move, text);
+        FormatCoordinateMove(node->move, text);
         printf(" %s", text);
     }
 }

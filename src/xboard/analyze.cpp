@@ -35,15 +35,6 @@ bool Is(const char* word, const char* name) {
 }
 
 // Coordinate form of a move for the status line: "e2e4", "e7e8q"; castling as the king's move.
-void CoordinateText(const Move& move, char text[6]) {
-    text[0] = static_cast<char>('a' + FileOf(move.from) - 1);
-    text[1] = static_cast<char>('0' + RankOf(move.from));
-    text[2] = static_cast<char>('a' + FileOf(move.to) - 1);
-    text[3] = static_cast<char>('0' + RankOf(move.to));
-    text[4] = move.promotion != 0 ? PromotionLetter(move.promotion) : '\0';
-    text[5] = '\0';
-}
-
 } // namespace
 
 void ResetAnalyze() {
@@ -136,8 +127,8 @@ void PrintSearchStatus() {
     }
     const int32_t count = rootMoveCount;
     const int32_t current = searchRootMove < count ? searchRootMove : count - 1;
-    char text[6] = "";
-    if (rootMoves != nullptr && current >= 0) CoordinateText(rootMoves[current], text);
+    char text[CoordinateMoveTextSize] = "";
+    if (rootMoves != nullptr && current >= 0) FormatCoordinateMove(rootMoves[current], text);
     printf("stat01: %lld %llu %d %d %d%s%s\n", static_cast<long long>(ThinkingMilliseconds() / 10),
            static_cast<unsigned long long>(nodes), static_cast<int>(searchIteration),
            static_cast<int>(count - current), static_cast<int>(count), text[0] != '\0' ? " " : "",

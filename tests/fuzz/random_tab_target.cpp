@@ -50,7 +50,8 @@ uint32_t Word(const std::string& bytes, size_t at) {
 }
 
 void PutWord(std::string& bytes, uint32_t word) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(word >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<char>(word >> shift));
 }
 
 // The tables as the file would hold them.

@@ -9,8 +9,8 @@ started again for the time that is left, so a long run goes on after a finding. 
 (a sanitizer report, an abort from the session's checks, a leak, running out of memory) is
 minimised and written to tests/fuzz/regressions/TARGET/, where `make test` replays it; a
 timeout (an input that runs longer than --timeout seconds, default 120) counts as a hang and is
-kept in $BUILD/findings/TARGET/; inputs over 10 s are listed. The instances' logs stay in $BUILD/fuzz-work/. The last line is the
-summary:
+kept in $BUILD/findings/TARGET/; inputs over 10 s are listed. The instances' logs stay in
+$BUILD/fuzz-work/. The last line is the summary:
 
     fuzz: E executions, C crashes, H hangs in N s
 
@@ -294,7 +294,8 @@ def main():
     if len(crashes) > 5:
         print("run_fuzz: %d more crashes in %s" % (len(crashes) - 5,
                                                     os.path.join(run.build, "findings")))
-    slow = sorted({path for instance in instances for path in instance.slow if os.path.exists(path)})
+    slow = sorted({path for instance in instances for path in instance.slow
+                   if os.path.exists(path)})
     if slow:
         print("run_fuzz: %d inputs ran over 10 s (no fault): %s" % (len(slow), " ".join(slow)))
     for name, kind, path in hangs:

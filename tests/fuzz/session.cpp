@@ -66,13 +66,14 @@ StagedInput::StagedInput(const uint8_t* data, size_t size) {
     size_t i = 0;
     while (i < size) {
         const void* found = memmem(text + i, size - i, WaitMarker, markerLength);
-        const size_t at = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - text)
-                                           : size;
+        const size_t at =
+            found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - text) : size;
         current.bytes.append(text + i, at - i);
         if (found == nullptr) break;
         chunks.push_back(std::move(current));
         i = at + markerLength;
-        while (i < size && text[i] == ' ') ++i;
+        while (i < size && text[i] == ' ')
+            ++i;
         uint32_t polls = 1;
         if (i < size && text[i] >= '0' && text[i] <= '9') {
             polls = 0;
@@ -98,7 +99,8 @@ void StagedInput::Reveal() {
 
 ssize_t StagedInput::Read(char* buffer, size_t size) {
     // Blocking for input: whatever is held back arrives while the engine waits.
-    while (offset == pending.size() && next < chunks.size()) Reveal();
+    while (offset == pending.size() && next < chunks.size())
+        Reveal();
     const size_t count = std::min(size, pending.size() - offset);
     memcpy(buffer, pending.data() + offset, count);
     offset += count;
@@ -153,8 +155,9 @@ void RemoveWorkDirectory() {
 void PrepareFuzzProcess(int* argc, char*** argv) {
     if (argc != nullptr && argv != nullptr) MakePathsAbsolute(*argc, *argv);
     const char* temporary = getenv("TMPDIR");
-    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                          "/zorvani-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+        "/zorvani-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
         Violation("no temporary directory");
     }
@@ -220,9 +223,8 @@ SessionEnd RunSession(const uint8_t* data, size_t size) {
 
     if (end.endedProcess && end.status != 0) Violation("fatal end of the process");
     if (!end.endedProcess && (nrMoveLists != 0 || nrPathMoves != 0)) {
-        Violation("allocations left at the end",
-                  std::to_string(nrMoveLists) + " move lists, " + std::to_string(nrPathMoves) +
-                      " path moves");
+        Violation("allocations left at the end", std::to_string(nrMoveLists) + " move lists, " +
+                                                     std::to_string(nrPathMoves) + " path moves");
     }
     std::string why;
     if (gameStarted && !PositionIsConsistent(&why)) Violation("inconsistent position", why);

@@ -40,7 +40,7 @@ class StagedInput final : public InputSource {
   private:
     struct Chunk {
         std::string bytes;
-        uint32_t polls;  // Readable calls that answer "nothing yet" before it arrives
+        uint32_t polls; // Readable calls that answer "nothing yet" before it arrives
     };
     void Reveal();
 

@@ -48,21 +48,22 @@ std::vector<std::string> SeedInputs(const char* target) {
 
 std::string Repeat(const std::string& text, int times) {
     std::string all;
-    for (int i = 0; i < times; ++i) all += text;
+    for (int i = 0; i < times; ++i)
+        all += text;
     return all;
 }
 
 // Sessions that leave state behind in every subsystem: the protocol flags, limits and table
 // width; an engine that has played 31 moves, so the next "new" fires the endgame switch (once
 // per process) and the piece values change; a resignation; quit in the middle of a game; an
-// edit block left open; analyze mode; UCI debug and an infinite search waiting for "stop"; quit during a search,
-// with lists and lines still allocated.
+// edit block left open; analyze mode; UCI debug and an infinite search waiting for "stop"; quit
+// during a search, with lists and lines still allocated.
 const std::vector<std::string> pollutingSessions = {
     "xboard\nprotover 2\nics -\npost\nsd 1\nnew\ne2e4\ndraw\nundo\nquit\n",
     "new\nsd 1\n" + Repeat("go\n", 31) + "new\ngo\n",
     "nopost\nst 30\nnew\ngo\nforce\nundo 3\nremove\nping 7\n",
     "new\nforce\nf2f3\ne7e5\ng2g4\nd8h4\ngo\nnew\nforce\ne2e4\n",
-    "new\nblack\nedit\n#\nc\nKe1\n", // ends inside an edit block
+    "new\nblack\nedit\n#\nc\nKe1\n",    // ends inside an edit block
     "new\nanalyze\ne2e4\n#wait 5\n.\n", // ends in analyze mode
     "uci\ndebug on\nsetoption name Hash value 64\nposition startpos moves e2e4\ngo infinite\n",
     "uci\nposition startpos\ngo depth 9\n#wait 3\nquit\n", // quit inside a search
@@ -90,7 +91,8 @@ TEST(FuzzSession, SeedsGiveTheSameOutputWhateverRanBefore) {
         }
     }
     std::vector<SessionRun> first;
-    for (const std::string& input : inputs) first.push_back(RunCaptured(input));
+    for (const std::string& input : inputs)
+        first.push_back(RunCaptured(input));
     // Second round in the opposite order: each seed now follows a different session.
     for (size_t i = inputs.size(); i-- > 0;) {
         const SessionRun again = RunCaptured(inputs[i]);
@@ -106,8 +108,9 @@ TEST(FuzzSession, StateLeftBehindDoesNotReachTheNextSession) {
         ASSERT_NE(clean.output.find("Zorvani chess engine"), std::string::npos);
         for (const std::string& polluter : pollutingSessions) {
             RunCaptured(polluter);
-            EXPECT_EQ(RunCaptured(plain).output, clean.output)
-                << "after:\n" << polluter << "running:\n" << plain;
+            EXPECT_EQ(RunCaptured(plain).output, clean.output) << "after:\n"
+                                                               << polluter << "running:\n"
+                                                               << plain;
         }
     }
 }
@@ -143,7 +146,8 @@ TEST(FuzzSession, WaitMarkersNeverReachTheEngine) {
 std::string ReadAll(StagedInput& input) {
     std::string all;
     char buffer[64];
-    for (ssize_t n; (n = input.Read(buffer, sizeof buffer)) > 0;) all.append(buffer, n);
+    for (ssize_t n; (n = input.Read(buffer, sizeof buffer)) > 0;)
+        all.append(buffer, n);
     return all;
 }
 
@@ -154,7 +158,8 @@ std::string PollingLog(StagedInput& input) {
     char buffer[256];
     for (;;) {
         uint32_t refusals = 0;
-        while (!input.Readable()) ++refusals;
+        while (!input.Readable())
+            ++refusals;
         if (refusals != 0) log += "<" + std::to_string(refusals) + ">";
         const ssize_t n = input.Read(buffer, sizeof buffer);
         if (n <= 0) return log;
@@ -175,7 +180,7 @@ TEST(FuzzSession, StagedInputHoldsChunksBackForTheirPolls) {
         {"go\n#wait\n?\n#wait 0\nquit\n", 3, "go\n<1>?\nquit\n"},
         {"#wait   12?", 2, "<12>?"},
         {"a#wait 99999999999\nb", 2, "a<1000000>b"},
-        {"#wait 1#wait 2x", 3, "<3>x"},  // an empty chunk answers nothing
+        {"#wait 1#wait 2x", 3, "<3>x"}, // an empty chunk answers nothing
         {"#wai", 1, "#wai"},
     };
     for (const Case& c : cases) {

@@ -244,7 +244,7 @@ SearchResult XboardSearch(const char* fen, int depth) {
     });
     SearchResult result;
     char text[UciMoveTextSize];
-    FormatUciMove(gameMoves[gamePly - 1], text);
+    FormatCoordinateMove(gameMoves[gamePly - 1], text);
     result.move = text;
     // The last thinking line that is no fail high or low holds the result.
     std::istringstream lines(output);

@@ -13,7 +13,7 @@ namespace {
 
 std::string Format(const Move& move) {
     char text[UciMoveTextSize];
-    FormatUciMove(move, text);
+    FormatCoordinateMove(move, text);
     return text;
 }
 
