@@ -22,8 +22,6 @@ bool FirstPieceOnRay(int limit, const Square* ray, Square* square, PieceCode* pi
 
 namespace {
 
-constexpr PieceCode Sliders = Bishop | Rook | Queen;
-
 // The squares given a pin by the last FindPinsAndChecks (at most one per ray from the king);
 // nothing else writes pinDirection.
 Square pinnedSquares[16];

@@ -82,7 +82,7 @@ void NodeHeap::Sift(uint8_t i, uint8_t last) {
     // everything CompareMoves looks at, above the index bits.
     const uint16_t (*history)[SquareSlots] = historyTable[sideToMove];
     const Move* const list = list_;
-    const auto better = [history, list](uint64_t a, uint64_t b) {
+    const auto better = [=](uint64_t a, uint64_t b) {
         if constexpr (!Live) {
             return (a >> 8) > (b >> 8);
         } else {
