@@ -32,6 +32,7 @@ double searchStartTime = 0.0;
 int32_t searchIteration = 0;
 int32_t searchRootMove = 0;
 uint32_t pollCountdown = 0;
+uint32_t captureCountdown = 0;
 uint32_t searchNodeLimit = 0;
 
 namespace {
@@ -52,6 +53,9 @@ int64_t lastIterationMs = -1;
 // for the input takes about a microsecond, 0.1 % of the time. A quarter of the interval would
 // cost 0.4 %, four times it would leave a move-now request waiting 4 ms.
 constexpr uint32_t PollInterval = 1024;
+// Capture-search nodes between its own looks: rarer than the full-width poll points, which serve
+// every ordinary search, yet about every few milliseconds inside an exploding capture tree.
+constexpr uint32_t CaptureSearchPollInterval = 16384;
 uint32_t pollInterval = PollInterval;
 
 // The stop came from a poll point, in the middle of an iteration, rather than from a mate that
@@ -274,6 +278,16 @@ void PollSearch() {
     ShortenCountdownForNodeLimit();
 }
 
+void PollCaptureSearch() {
+    captureCountdown = CaptureSearchPollInterval;
+    if (stopFlag) return;
+    const bool nodesSpent = searchNodeLimit != 0 && nodes >= searchNodeLimit;
+    if (nodesSpent || HardLimitReached() || Report().PollInput()) {
+        stopFlag = 1;
+        interrupted = true;
+    }
+}
+
 void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     // 1. Deadline.
     StartDeadline();
@@ -285,6 +299,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     interrupted = false;
     nodes = 0;
     pollCountdown = pollInterval;
+    captureCountdown = CaptureSearchPollInterval;
     lastCountdown = 0;
     ShortenCountdownForNodeLimit();
     searchIteration = 0;

@@ -104,6 +104,7 @@ int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth,
     ++intNodes;
     ++quiesNodes;
     ++nodes;
+    if (--captureCountdown == 0) PollCaptureSearch();
     int16_t best = standPat;
 
     // 6. Refutation move: kept at the head only while it beats standing pat.
@@ -116,6 +117,11 @@ int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth,
         const int16_t score =
             Negate(Quiescence(Negate(beta), Negate(alpha), &(*line)->next, -2, 0, 0, 0));
         UnmakeMove();
+        // Stopped: the caller throws this node's result away, so leave at once.
+        if (stopFlag) {
+            FreeMoveList(list);
+            return score;
+        }
         if (score > standPat) {
             best = score;
             if (score >= beta) {
@@ -144,6 +150,11 @@ int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth,
             const int16_t score =
                 Negate(Quiescence(Negate(beta), Negate(alpha), &temporary, -2, 0, 0, 0));
             UnmakeMove();
+            if (stopFlag) {
+                FreePathMoves(temporary);
+                FreeMoveList(list);
+                return best;
+            }
             if (score > best) {
                 best = score;
                 FreeLine(line);

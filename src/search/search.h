@@ -23,6 +23,12 @@ extern uint32_t pollCountdown;
 // The poll point: checks the hard limit and lets the front end read its input; either may stop
 // the search (stopFlag), which then ends inside its iteration with the best move found so far.
 void PollSearch();
+// Capture-search nodes left before the capture search looks at the clock and the input itself.
+// A position full of captures and promotions can hold tens of millions of them below a few
+// full-width nodes, and the full-width poll points alone would then miss the hard limit by
+// seconds. Quiescence counts it down and calls PollCaptureSearch at 0.
+extern uint32_t captureCountdown;
+void PollCaptureSearch();
 
 // Full-width search of the position reached by the move just made, to `depth` plies, window
 // (alpha, beta), fail-soft; keeps the node's principal variation in *line. Returns -16000 when
