@@ -65,8 +65,8 @@ def main():
     parser.add_argument("engines", nargs="+", metavar="NAME=PROGRAM")
     options = parser.parse_args()
     engines = []
-    for spec in options.engines:
-        name, _, program = spec.partition("=")
+    for entry in options.engines:
+        name, _, program = entry.partition("=")
         if not program or shutil.which(program) is None:
             sys.exit("node_rate: %s: no program %r" % (name, program))
         engines.append((name, os.path.abspath(shutil.which(program))))

@@ -266,26 +266,31 @@ void ResetSearchFlags() {
     iterationCap = DeepestIteration;
 }
 
-void PollSearch() {
-    pollCountdown = pollInterval;
-    if (stopFlag) return;
+namespace {
+
+// The stop test both poll points share: the node limit, the hard limit, then the input. True when
+// it has stopped the search (or a stop was already under way).
+bool StopAtPollPoint() {
+    if (stopFlag) return true;
     const bool nodesSpent = searchNodeLimit != 0 && nodes >= searchNodeLimit;
     if (nodesSpent || HardLimitReached() || Report().PollInput()) {
         stopFlag = 1;
         interrupted = true;
-        return;
+        return true;
     }
-    ShortenCountdownForNodeLimit();
+    return false;
+}
+
+} // namespace
+
+void PollSearch() {
+    pollCountdown = pollInterval;
+    if (!StopAtPollPoint()) ShortenCountdownForNodeLimit();
 }
 
 void PollCaptureSearch() {
     captureCountdown = CaptureSearchPollInterval;
-    if (stopFlag) return;
-    const bool nodesSpent = searchNodeLimit != 0 && nodes >= searchNodeLimit;
-    if (nodesSpent || HardLimitReached() || Report().PollInput()) {
-        stopFlag = 1;
-        interrupted = true;
-    }
+    StopAtPollPoint();
 }
 
 void FindBestMove(int8_t limit, Move* move, int16_t* score) {

@@ -68,7 +68,7 @@ def check_prefix(build, source, prefix, stage, programs):
             if page.read() != original.read():
                 faults.append(f"{prefix}: the installed manual page differs from doc/zorvani.6")
 
-    # xboard's plugin format: the spec line, the command that starts the engine, the variants.
+    # xboard's plugin format: its version line, the command that starts the engine, the variants.
     with open(os.path.join(root, "share/games/plugins/xboard/zorvani.eng")) as plugin:
         lines = plugin.read().splitlines()
     if lines != ["plugin spec 0.0", "zorvani", "chess"]:
