@@ -57,6 +57,8 @@ constexpr uint32_t PollInterval = 1024;
 // every ordinary search, yet about every few milliseconds inside an exploding capture tree.
 constexpr uint32_t CaptureSearchPollInterval = 16384;
 uint32_t pollInterval = PollInterval;
+uint32_t captureSearchPollInterval = CaptureSearchPollInterval;
+uint64_t nodeCeiling = 0;
 
 // The stop came from a poll point, in the middle of an iteration, rather than from a mate that
 // ends the search or a move-now request before it.
@@ -246,8 +248,14 @@ void CapIterations(int8_t deepest) {
     iterationCap = deepest < DeepestIteration ? deepest : DeepestIteration;
 }
 
-void SetPollInterval(uint32_t fullWidthNodes) {
+void SetPollInterval(uint32_t fullWidthNodes, uint32_t captureSearchNodes) {
     pollInterval = fullWidthNodes != 0 ? fullWidthNodes : PollInterval;
+    captureSearchPollInterval =
+        captureSearchNodes != 0 ? captureSearchNodes : CaptureSearchPollInterval;
+}
+
+void CapSearchNodes(uint64_t ceiling) {
+    nodeCeiling = ceiling;
 }
 
 void ResetSearchFlags() {
@@ -258,6 +266,8 @@ void ResetSearchFlags() {
     searchIteration = 0;
     searchRootMove = 0;
     pollInterval = PollInterval;
+    captureSearchPollInterval = CaptureSearchPollInterval;
+    nodeCeiling = 0;
     rootMoves = nullptr;
     rootMoveCount = 0;
     for (PathMove*& slot : rootLines) slot = nullptr;
@@ -272,7 +282,8 @@ namespace {
 // it has stopped the search (or a stop was already under way).
 bool StopAtPollPoint() {
     if (stopFlag) return true;
-    const bool nodesSpent = searchNodeLimit != 0 && nodes >= searchNodeLimit;
+    const bool nodesSpent = (searchNodeLimit != 0 && nodes >= searchNodeLimit) ||
+                            (nodeCeiling != 0 && nodes >= nodeCeiling);
     if (nodesSpent || HardLimitReached() || Report().PollInput()) {
         stopFlag = 1;
         interrupted = true;
@@ -289,7 +300,7 @@ void PollSearch() {
 }
 
 void PollCaptureSearch() {
-    captureCountdown = CaptureSearchPollInterval;
+    captureCountdown = captureSearchPollInterval;
     StopAtPollPoint();
 }
 
@@ -304,7 +315,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     interrupted = false;
     nodes = 0;
     pollCountdown = pollInterval;
-    captureCountdown = CaptureSearchPollInterval;
+    captureCountdown = captureSearchPollInterval;
     lastCountdown = 0;
     ShortenCountdownForNodeLimit();
     searchIteration = 0;

@@ -34,9 +34,14 @@ extern int32_t searchRootMove;
 // No search goes deeper than this (at most 30, the default). The fuzzer keeps its searches
 // shallow, so that a mutated "sd 9" or "st 600" costs microseconds.
 void CapIterations(int8_t deepest);
-// Full-width nodes between two poll points (0: the default, 1024). The fuzzer polls far more
+// Full-width nodes between two poll points (0: the default, 1024), and capture-search nodes
+// between the capture search's own looks (0: the default, 16384). The fuzzer polls far more
 // often, so that input arrives during its short searches.
-void SetPollInterval(uint32_t fullWidthNodes);
+void SetPollInterval(uint32_t fullWidthNodes, uint32_t captureSearchNodes = 0);
+// No search visits many more nodes than this (0: no ceiling, the default), whatever its limits.
+// The fuzzer's depth-2 searches end in microseconds, except in a position full of promotions,
+// whose capture search alone can visit 100 million nodes; the ceiling keeps every input short.
+void CapSearchNodes(uint64_t ceiling);
 
 // The flags and limits above, the depth cap and the poll interval as a process starts with them;
 // the root lists are forgotten, not freed (ResetLines takes the nodes back). For the in-process

@@ -31,6 +31,11 @@ constexpr int32_t FuzzTableWidth = 10;
 // A depth-2 search has a few hundred full-width nodes: at the usual interval of 1,024 it would
 // hardly ever look at its input.
 constexpr uint32_t FuzzPollInterval = 16;
+// A position full of pawns about to promote turns even a depth-2 search into a capture search of
+// up to 100 million nodes, minutes under the sanitizers; every other depth-2 search stays far
+// below the ceiling. The capture search looks at it often enough to stop close to it.
+constexpr uint64_t FuzzNodeCeiling = 50000;
+constexpr uint32_t FuzzCaptureSearchPollInterval = 256;
 constexpr char WaitMarker[] = "#wait";
 constexpr uint32_t LongestWait = 1000000;
 
@@ -200,7 +205,8 @@ SessionEnd RunSession(const uint8_t* data, size_t size) {
     ResetProgramState();
     SetConsoleSink(nullptr);
     CapIterations(FuzzIterationCap);
-    SetPollInterval(FuzzPollInterval);
+    SetPollInterval(FuzzPollInterval, FuzzCaptureSearchPollInterval);
+    CapSearchNodes(FuzzNodeCeiling);
     fakeNow = 0;
     SetInputSource(&input);
     // "new", in almost every input, allocates and clears the table: even the smallest -hash

@@ -57,7 +57,8 @@ struct SessionEnd {
 };
 
 // One run of the program on the input, after ResetProgramState, with every search capped at
-// two plies and polling its input every 16 full-width nodes, a table of 1,024 entries, and
+// two plies and 50,000 nodes and polling its input every 16 full-width nodes (and every 256
+// capture-search nodes), a table of 1,024 entries, and
 // "memory" and the UCI Hash option off. Before it returns, the
 // invariants every run must keep are checked (the position consistent, no move list or line
 // node still allocated after a normal end, no fatal end); a violation is printed on standard
