@@ -11,6 +11,7 @@
 #include "board/attacks.h"
 #include "board/move_tables.h"
 #include "board/movegen_detail.h"
+#include "board/piece_bits.h"
 #include "platform/console.h"
 
 void TooManyCheckers() {
@@ -286,35 +287,79 @@ Out EvasionsTo(Out out) {
     return KingMovesTo(k, out);
 }
 
-// Step 5 of AllMoves for side C: piece by piece in list order; knight jumps in knightOffsets
-// order.
+// The cells a piece of colour C may move to: empty ones and those of enemy pieces.
+struct Landing {
+    bool on[2][256];
+};
+
+constexpr Landing BuildLanding() {
+    Landing l{};
+    for (int p = 0; p < 256; p++) {
+        for (int c = 0; c < 2; c++)
+            l.on[c][p] = p == Empty || (p < OffBoard && (p & White) != c);
+    }
+    return l;
+}
+
+inline constexpr Landing landing = BuildLanding();
+
+// An unpinned knight's jumps in knightOffsets order, without a branch per target; a pinned
+// knight never moves.
+template <Colour C, class Out>
+inline Out KnightMovesOf(Square s, Out out) {
+    if (pinDirection[s] != 0) return out;
+    for (int16_t offset : knightOffsets) {
+        const Square t = static_cast<Square>(s + offset);
+        const PieceCode p = board[t];
+        out = PutIf(out, landing.on[C][p], s, t, p, p != Empty ? Capture : 0);
+    }
+    return out;
+}
+
+template <Colour C, class Out>
+inline Out PieceMovesAt(Square s, PieceCode piece, Out out, Square ep) {
+    constexpr Colour O = C == White ? Black : White;
+    if (piece & Pawn) return PawnMovesOf<C>(s, out, ep);
+    if (piece & Knight) return KnightMovesOf<C>(s, out);
+    if (piece & King) return KingMovesTo(s, out);
+    if (piece & DiagonalSliders) out = SliderMoves<false, true>(s, out, O);
+    if (piece & StraightSliders) out = SliderMoves<true, true>(s, out, O);
+    return out;
+}
+
+// Every piece of one kind, found through its bit set.
+template <Colour C, int Slot, class Out>
+inline Out KindMovesOf(Out out, Square ep) {
+    for (uint64_t set = pieceBits[C][Slot]; set != 0; set &= set - 1) {
+        const Square s = piecebits::LowestSquare(set);
+        if constexpr (Slot == piecebits::PawnSlot) out = PawnMovesOf<C>(s, out, ep);
+        if constexpr (Slot == piecebits::KnightSlot) out = KnightMovesOf<C>(s, out);
+        if constexpr (Slot == piecebits::KingSlot) out = KingMovesTo(s, out);
+        if constexpr (Slot == piecebits::BishopSlot || Slot == piecebits::QueenSlot)
+            out = SliderMoves<false, true>(s, out, C == White ? Black : White);
+        if constexpr (Slot == piecebits::RookSlot || Slot == piecebits::QueenSlot)
+            out = SliderMoves<true, true>(s, out, C == White ? Black : White);
+    }
+    return out;
+}
+
+// Step 5 of AllMoves for side C: piece by piece in list order. A tally takes the pieces kind by
+// kind instead, which spares the test of each piece's kind.
 template <Colour C, class Out>
 Out PieceMovesOf(Out out) {
-    constexpr Colour O = C == White ? Black : White;
-    const int pieces = pieceCount[C];
+    using namespace piecebits;
     const Square ep = epSquare[gamePly];
-    for (int i = 0; i < pieces; i++) {
-        const Square s = pieceList[C][i].square;
-        const PieceCode piece = pieceList[C][i].piece;
-        if (piece & Pawn) {
-            out = PawnMovesOf<C>(s, out, ep);
-        } else if (piece & Knight) {
-            if (pinDirection[s] != 0) continue;
-            for (int16_t offset : knightOffsets) {
-                const Square t = static_cast<Square>(s + offset);
-                const PieceCode p = board[t];
-                if (p == Empty)
-                    out = Put(out, s, t, 0, 0, 0);
-                else if (IsPieceOf(p, O))
-                    out = Put(out, s, t, p, 0, Capture);
-            }
-        } else if (piece & King) {
-            out = KingMovesTo(s, out);
-        } else {
-            if (piece & DiagonalSliders) out = SliderMoves<false, true>(s, out, O);
-            if (piece & StraightSliders) out = SliderMoves<true, true>(s, out, O);
-        }
+    if constexpr (!InListOrder<Out>) {
+        out = KindMovesOf<C, PawnSlot>(out, ep);
+        out = KindMovesOf<C, KnightSlot>(out, ep);
+        out = KindMovesOf<C, BishopSlot>(out, ep);
+        out = KindMovesOf<C, RookSlot>(out, ep);
+        out = KindMovesOf<C, QueenSlot>(out, ep);
+        return KindMovesOf<C, KingSlot>(out, ep);
     }
+    const int pieces = pieceCount[C];
+    for (int i = 0; i < pieces; i++)
+        out = PieceMovesAt<C>(pieceList[C][i].square, pieceList[C][i].piece, out, ep);
     return out;
 }
 
