@@ -343,6 +343,62 @@ inline Out KindMovesOf(Out out, Square ep) {
     return out;
 }
 
+// The number of set bits, without the processor's own instruction (the default build runs on
+// every x86-64).
+inline int CountBits(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555);
+    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>((x * 0x0101010101010101) >> 56);
+}
+
+// The tally of side C's pawn and knight moves (not in check). Unpinned pawns are counted all at
+// once, a whole set of pushes or captures per shift, a promotion as its four moves; their en
+// passant and every pinned pawn go through the list's own code. An unpinned knight's moves are
+// the squares it reaches that hold no piece of its own.
+template <Colour C>
+MoveTally PawnAndKnightTally(MoveTally out, Square ep) {
+    using namespace piecebits;
+    constexpr Colour O = C == White ? Black : White;
+    constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
+    constexpr uint64_t DoubleStepRank = C == White ? 0xFFull << 16 : 0xFFull << 40;  // after one step
+    constexpr uint64_t LastRank = C == White ? 0xFFull << 56 : 0xFFull;
+    const uint64_t* ours = pieceBits[C];
+    const uint64_t* theirs = pieceBits[O];
+    const uint64_t own = ours[PawnSlot] | ours[KnightSlot] | ours[BishopSlot] | ours[RookSlot] |
+                         ours[QueenSlot] | ours[KingSlot];
+    const uint64_t enemies = theirs[PawnSlot] | theirs[KnightSlot] | theirs[BishopSlot] |
+                             theirs[RookSlot] | theirs[QueenSlot] | theirs[KingSlot];
+    const uint64_t empty = ~(own | enemies);
+
+    const uint64_t pawns = ours[PawnSlot];
+    const uint64_t free = pawns & ~pinnedBits;
+    uint64_t one, two, towardsH, towardsA;
+    if constexpr (C == White) {
+        one = (free << 8) & empty;
+        two = ((one & DoubleStepRank) << 8) & empty;
+        towardsH = ((free & ~FileH) << 9) & enemies;
+        towardsA = ((free & ~FileA) << 7) & enemies;
+    } else {
+        one = (free >> 8) & empty;
+        two = ((one & DoubleStepRank) >> 8) & empty;
+        towardsH = ((free & ~FileH) >> 7) & enemies;
+        towardsA = ((free & ~FileA) >> 9) & enemies;
+    }
+    out.n += CountBits(one) + CountBits(two) + CountBits(towardsH) + CountBits(towardsA);
+    if (((one | towardsH | towardsA) & LastRank) != 0)
+        out.n += 3 * (CountBits(one & LastRank) + CountBits(towardsH & LastRank) +
+                      CountBits(towardsA & LastRank));
+    for (uint64_t set = masks.pawnFrom[C][ep] & free; set != 0; set &= set - 1)
+        if (!EnPassantExposesKing(LowestSquare(set))) out.n++;
+    for (uint64_t set = pawns & pinnedBits; set != 0; set &= set - 1)
+        out = PawnMovesOf<C>(LowestSquare(set), out, ep);
+
+    for (uint64_t set = ours[KnightSlot] & ~pinnedBits; set != 0; set &= set - 1)
+        out.n += CountBits(masks.knightFrom[LowestSquare(set)] & ~own);
+    return out;
+}
+
 // Step 5 of AllMoves for side C: piece by piece in list order. A tally takes the pieces kind by
 // kind instead, which spares the test of each piece's kind.
 template <Colour C, class Out>
@@ -350,8 +406,7 @@ Out PieceMovesOf(Out out) {
     using namespace piecebits;
     const Square ep = epSquare[gamePly];
     if constexpr (!InListOrder<Out>) {
-        out = KindMovesOf<C, PawnSlot>(out, ep);
-        out = KindMovesOf<C, KnightSlot>(out, ep);
+        out = PawnAndKnightTally<C>(out, ep);
         out = KindMovesOf<C, BishopSlot>(out, ep);
         out = KindMovesOf<C, RookSlot>(out, ep);
         out = KindMovesOf<C, QueenSlot>(out, ep);
