@@ -11,6 +11,7 @@
 #include "board/attacks.h"
 #include "board/move_tables.h"
 #include "board/movegen_detail.h"
+#include "board/piece_bits.h"
 #include "platform/console.h"
 
 void TooManyCheckers() {
@@ -91,12 +92,28 @@ Move* PawnMoves(Square s, Move* out) {
 
 namespace {
 
-// PawnMoves for a known colour, for the generator's piece loop: the steps and rank tests are
-// constants and the pin is read once. Off the board a step lands on a border cell, which is
-// neither empty nor a piece nor the en-passant square, just as the tables' 0 entries.
-template <Colour C>
-inline Move* PawnMovesOf(Square s, Move* out, Square ep) {
+// One capture of a pawn of colour C along Step, for PawnMovesOf. The en-passant square is always
+// empty, so it is tested only where no piece stands.
+template <Colour C, int Step, class Out>
+inline Out PawnCaptureOf(Square s, Out out, bool promoting, Square ep) {
     constexpr Colour O = C == White ? Black : White;
+    const Square t = static_cast<Square>(s + Step);
+    const PieceCode p = board[t];
+    if (IsPieceOf(p, O)) {
+        if (promoting) return PutPromotions(out, s, t, p, Promotion | Capture, C);
+        return Put(out, s, t, p, 0, Capture);
+    }
+    if (t == ep && !EnPassantExposesKing(s))
+        out = Put(out, s, t, static_cast<PieceCode>(Pawn | O), 0, EnPassant | Capture);
+    return out;
+}
+
+// PawnMoves for a known colour, for the generator's piece loop: the steps and rank tests are
+// constants and the pin is read once; an unpinned pawn, nearly every one, skips the pin tests.
+// Off the board a step lands on a border cell, which is neither empty nor a piece nor the
+// en-passant square, just as the tables' 0 entries.
+template <Colour C, class Out>
+inline Out PawnMovesOf(Square s, Out out, Square ep) {
     constexpr int up = C == White ? 16 : -16;
     constexpr int towardsH = pawnCaptureOffsets[C][0];
     constexpr int towardsA = pawnCaptureOffsets[C][1];
@@ -116,28 +133,21 @@ inline Move* PawnMovesOf(Square s, Move* out, Square ep) {
             if (rank == (C == White ? 2 : 7) && board[t2] == Empty)
                 out = Put(out, s, t2, 0, 0, DoublePush);
         }
+        if (pin != 0) return out;  // a file pin leaves no capture
+    } else if (pin != towardsH && pin != -towardsH) {
+        return pin == towardsA || pin == -towardsA
+                   ? PawnCaptureOf<C, towardsA>(s, out, promoting, ep)
+                   : out;
+    } else {
+        return PawnCaptureOf<C, towardsH>(s, out, promoting, ep);
     }
     // 2. Captures, towards the h-file first.
-    for (const int step : {towardsH, towardsA}) {
-        if (pin != 0 && pin != step && pin != -step) continue;
-        const Square t = static_cast<Square>(s + step);
-        const PieceCode p = board[t];
-        if (t == ep) {
-            if (!EnPassantExposesKing(s))
-                out = Put(out, s, t, static_cast<PieceCode>(Pawn | O), 0, EnPassant | Capture);
-        } else if (IsPieceOf(p, O)) {
-            if (promoting)
-                out = PutPromotions(out, s, t, p, Promotion | Capture, C);
-            else
-                out = Put(out, s, t, p, 0, Capture);
-        }
-    }
-    return out;
+    out = PawnCaptureOf<C, towardsH>(s, out, promoting, ep);
+    return PawnCaptureOf<C, towardsA>(s, out, promoting, ep);
 }
 
-}  // namespace
-
-Move* KingMoves(Square k, Move* out) {
+template <class Out>
+Out KingMovesTo(Square k, Out out) {
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
     const int d0 = checkers[0].direction;
@@ -186,7 +196,8 @@ Move* KingMoves(Square k, Move* out) {
     return out;
 }
 
-Move* CheckerCaptures(const Checker& checker, Move* out) {
+template <class Out>
+Out CheckerCapturesTo(const Checker& checker, Out out) {
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
     const Square q = checker.square;
@@ -228,7 +239,8 @@ Move* CheckerCaptures(const Checker& checker, Move* out) {
     return out;
 }
 
-Move* Blocks(Square t, Move* out) {
+template <class Out>
+Out BlocksTo(Square t, Out out) {
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
 
@@ -261,18 +273,169 @@ Move* Blocks(Square t, Move* out) {
     return out;
 }
 
-Move* Evasions(Move* out) {
+template <class Out>
+Out EvasionsTo(Out out) {
     if (checkCount > 2) TooManyCheckers();
     const Square k = kingSquare[sideToMove];
     if (checkCount == 1) {
         const Checker& checker = checkers[0];
-        out = CheckerCaptures(checker, out);
+        out = CheckerCapturesTo(checker, out);
         if (checker.direction != 0)
             for (int m = k + checker.direction; m != checker.square; m += checker.direction)
-                out = Blocks(static_cast<Square>(m), out);
+                out = BlocksTo(static_cast<Square>(m), out);
     }
-    return KingMoves(k, out);
+    return KingMovesTo(k, out);
 }
+
+// The cells a piece of colour C may move to: empty ones and those of enemy pieces.
+struct Landing {
+    bool on[2][256];
+};
+
+constexpr Landing BuildLanding() {
+    Landing l{};
+    for (int p = 0; p < 256; p++) {
+        for (int c = 0; c < 2; c++)
+            l.on[c][p] = p == Empty || (p < OffBoard && (p & White) != c);
+    }
+    return l;
+}
+
+inline constexpr Landing landing = BuildLanding();
+
+// An unpinned knight's jumps in knightOffsets order, without a branch per target; a pinned
+// knight never moves.
+template <Colour C, class Out>
+inline Out KnightMovesOf(Square s, Out out) {
+    if (pinDirection[s] != 0) return out;
+    for (int16_t offset : knightOffsets) {
+        const Square t = static_cast<Square>(s + offset);
+        const PieceCode p = board[t];
+        out = PutIf(out, landing.on[C][p], s, t, p, p != Empty ? Capture : 0);
+    }
+    return out;
+}
+
+template <Colour C, class Out>
+inline Out PieceMovesAt(Square s, PieceCode piece, Out out, Square ep) {
+    constexpr Colour O = C == White ? Black : White;
+    if (piece & Pawn) return PawnMovesOf<C>(s, out, ep);
+    if (piece & Knight) return KnightMovesOf<C>(s, out);
+    if (piece & King) return KingMovesTo(s, out);
+    if (piece & DiagonalSliders) out = SliderMoves<false, true>(s, out, O);
+    if (piece & StraightSliders) out = SliderMoves<true, true>(s, out, O);
+    return out;
+}
+
+// Every piece of one kind, found through its bit set.
+template <Colour C, int Slot, class Out>
+inline Out KindMovesOf(Out out, Square ep) {
+    for (uint64_t set = pieceBits[C][Slot]; set != 0; set &= set - 1) {
+        const Square s = piecebits::LowestSquare(set);
+        if constexpr (Slot == piecebits::PawnSlot) out = PawnMovesOf<C>(s, out, ep);
+        if constexpr (Slot == piecebits::KnightSlot) out = KnightMovesOf<C>(s, out);
+        if constexpr (Slot == piecebits::KingSlot) out = KingMovesTo(s, out);
+        if constexpr (Slot == piecebits::BishopSlot || Slot == piecebits::QueenSlot)
+            out = SliderMoves<false, true>(s, out, C == White ? Black : White);
+        if constexpr (Slot == piecebits::RookSlot || Slot == piecebits::QueenSlot)
+            out = SliderMoves<true, true>(s, out, C == White ? Black : White);
+    }
+    return out;
+}
+
+// The number of set bits, without the processor's own instruction (the default build runs on
+// every x86-64).
+inline int CountBits(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555);
+    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>((x * 0x0101010101010101) >> 56);
+}
+
+// The tally of side C's pawn and knight moves (not in check). Unpinned pawns are counted all at
+// once, a whole set of pushes or captures per shift, a promotion as its four moves; their en
+// passant and every pinned pawn go through the list's own code. An unpinned knight's moves are
+// the squares it reaches that hold no piece of its own.
+template <Colour C>
+MoveTally PawnAndKnightTally(MoveTally out, Square ep) {
+    using namespace piecebits;
+    constexpr Colour O = C == White ? Black : White;
+    constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
+    constexpr uint64_t DoubleStepRank = C == White ? 0xFFull << 16 : 0xFFull << 40;  // after one step
+    constexpr uint64_t LastRank = C == White ? 0xFFull << 56 : 0xFFull;
+    const uint64_t* ours = pieceBits[C];
+    const uint64_t* theirs = pieceBits[O];
+    const uint64_t own = ours[PawnSlot] | ours[KnightSlot] | ours[BishopSlot] | ours[RookSlot] |
+                         ours[QueenSlot] | ours[KingSlot];
+    const uint64_t enemies = theirs[PawnSlot] | theirs[KnightSlot] | theirs[BishopSlot] |
+                             theirs[RookSlot] | theirs[QueenSlot] | theirs[KingSlot];
+    const uint64_t empty = ~(own | enemies);
+
+    const uint64_t pawns = ours[PawnSlot];
+    const uint64_t free = pawns & ~pinnedBits;
+    uint64_t one, two, towardsH, towardsA;
+    if constexpr (C == White) {
+        one = (free << 8) & empty;
+        two = ((one & DoubleStepRank) << 8) & empty;
+        towardsH = ((free & ~FileH) << 9) & enemies;
+        towardsA = ((free & ~FileA) << 7) & enemies;
+    } else {
+        one = (free >> 8) & empty;
+        two = ((one & DoubleStepRank) >> 8) & empty;
+        towardsH = ((free & ~FileH) >> 7) & enemies;
+        towardsA = ((free & ~FileA) >> 9) & enemies;
+    }
+    out.n += CountBits(one) + CountBits(two) + CountBits(towardsH) + CountBits(towardsA);
+    if (((one | towardsH | towardsA) & LastRank) != 0)
+        out.n += 3 * (CountBits(one & LastRank) + CountBits(towardsH & LastRank) +
+                      CountBits(towardsA & LastRank));
+    for (uint64_t set = masks.pawnFrom[C][ep] & free; set != 0; set &= set - 1)
+        if (!EnPassantExposesKing(LowestSquare(set))) out.n++;
+    for (uint64_t set = pawns & pinnedBits; set != 0; set &= set - 1)
+        out = PawnMovesOf<C>(LowestSquare(set), out, ep);
+
+    for (uint64_t set = ours[KnightSlot] & ~pinnedBits; set != 0; set &= set - 1)
+        out.n += CountBits(masks.knightFrom[LowestSquare(set)] & ~own);
+    return out;
+}
+
+// Step 5 of AllMoves for side C: piece by piece in list order. A tally takes the pieces kind by
+// kind instead, which spares the test of each piece's kind.
+template <Colour C, class Out>
+Out PieceMovesOf(Out out) {
+    using namespace piecebits;
+    const Square ep = epSquare[gamePly];
+    if constexpr (!InListOrder<Out>) {
+        out = PawnAndKnightTally<C>(out, ep);
+        out = KindMovesOf<C, BishopSlot>(out, ep);
+        out = KindMovesOf<C, RookSlot>(out, ep);
+        out = KindMovesOf<C, QueenSlot>(out, ep);
+        return KindMovesOf<C, KingSlot>(out, ep);
+    }
+    const int pieces = pieceCount[C];
+    for (int i = 0; i < pieces; i++)
+        out = PieceMovesAt<C>(pieceList[C][i].square, pieceList[C][i].piece, out, ep);
+    return out;
+}
+
+// Every legal move, in the generation order: 1. the pin and check record; 2. to 4. in check,
+// the evasions; 5. otherwise the moves of each piece.
+template <class Out>
+Out AllMoves(Out out) {
+    FindPinsAndChecks();
+    if (checkCount != 0) return EvasionsTo(out);
+    return sideToMove == White ? PieceMovesOf<White>(out) : PieceMovesOf<Black>(out);
+}
+
+}  // namespace
+
+Move* KingMoves(Square k, Move* out) { return KingMovesTo(k, out); }
+
+Move* CheckerCaptures(const Checker& checker, Move* out) { return CheckerCapturesTo(checker, out); }
+
+Move* Blocks(Square t, Move* out) { return BlocksTo(t, out); }
+
+Move* Evasions(Move* out) { return EvasionsTo(out); }
 
 void GeneratePawnMoves(Square s, Move* area, uint8_t* count) {
     *count = static_cast<uint8_t>(PawnMoves(s, area + *count) - area);
@@ -299,46 +462,9 @@ void GenerateMoves(Move** list, uint8_t* count) {
     Move local[MoveListCapacity];
     Move* area = MoveListWorkArea();
     if (area == nullptr) area = local;
-    Move* out = area;
-
-    // 1.
-    FindPinsAndChecks();
-    const Colour c = sideToMove;
-    const Colour o = Opponent(c);
-
-    if (checkCount != 0) {
-        // 2. to 4.
-        out = Evasions(out);
-    } else {
-        // 5. Piece by piece in list order; knight jumps in knightOffsets order.
-        const int pieces = pieceCount[c];
-        const Square ep = epSquare[gamePly];
-        for (int i = 0; i < pieces; i++) {
-            const Square s = pieceList[c][i].square;
-            const PieceCode piece = pieceList[c][i].piece;
-            if (piece & Pawn) {
-                out = c == White ? PawnMovesOf<White>(s, out, ep) : PawnMovesOf<Black>(s, out, ep);
-            } else if (piece & Knight) {
-                if (pinDirection[s] != 0) continue;
-                for (int16_t offset : knightOffsets) {
-                    const Square t = static_cast<Square>(s + offset);
-                    const PieceCode p = board[t];
-                    if (p == Empty)
-                        out = Put(out, s, t, 0, 0, 0);
-                    else if (IsPieceOf(p, o))
-                        out = Put(out, s, t, p, 0, Capture);
-                }
-            } else if (piece & King) {
-                out = KingMoves(s, out);
-            } else {
-                if (piece & DiagonalSliders) out = SliderMoves<false, true>(s, out, o);
-                if (piece & StraightSliders) out = SliderMoves<true, true>(s, out, o);
-            }
-        }
-    }
+    const uint8_t n = static_cast<uint8_t>(AllMoves(area) - area);
 
     // 6.
-    const uint8_t n = static_cast<uint8_t>(out - area);
     *count = n;
     if (area == local)
         HandOverMoves(area, n, list);
@@ -347,3 +473,5 @@ void GenerateMoves(Move** list, uint8_t* count) {
     movesGenerated += n;
     timesGenerated++;
 }
+
+int CountMoves() { return AllMoves(MoveTally{0}).n; }
