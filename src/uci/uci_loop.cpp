@@ -256,7 +256,6 @@ void GoCommand(const Words& words) {
                                  : limits.moveMs < 0             ? 0
                                                                  : limits.moveMs);
         UseMoveTime(moveMs);
-        hardLimitMs = MoveTimeHardLimit(moveMs);
         depthLimit = TimedDepthLimit;
     } else if (!limits.infinite && clockMs != NotGiven) {
         // The clock formula counts centiseconds, as the xboard "time" command gives them.
