@@ -356,7 +356,7 @@ template <Colour C, bool Popcnt>
     using namespace piecebits;
     constexpr Colour O = C == White ? Black : White;
     constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
-    constexpr uint64_t DoubleStepRank = C == White ? 0xFFull << 16 : 0xFFull << 40;  // one step on
+    constexpr uint64_t DoubleStepRank = C == White ? 0xFFull << 16 : 0xFFull << 40;  // 3rd, 6th
     constexpr uint64_t LastRank = C == White ? 0xFFull << 56 : 0xFFull;
     const uint64_t* ours = pieceBits[C];
     const uint64_t* theirs = pieceBits[O];
@@ -420,7 +420,6 @@ template <Colour C, bool Popcnt>
 // Step 5 of AllMoves for side C: piece by piece in list order.
 template <Colour C, class Out>
 Out PieceMovesOf(Out out) {
-    using namespace piecebits;
     const Square ep = epSquare[gamePly];
     const int pieces = pieceCount[C];
     for (int i = 0; i < pieces; i++)
