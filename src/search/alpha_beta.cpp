@@ -399,7 +399,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
     NodeHeap heap(list, count, depth >= 3);
     for (int last = count - 1; last >= 0; --last) {
         if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
-        const Move candidate = heap.At(0);
+        const Move candidate = heap.Top();
         const bool searched = (haveRefutation && SameMove(candidate, refutationMove)) ||
                               (haveTableMove && SameMove(candidate, tableMove));
         if (!searched) {

@@ -143,7 +143,7 @@ int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth,
     // 8. Every move with the full window; a strictly better one replaces the whole line.
     for (int last = count - 1; last >= 0; --last) {
         if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
-        const Move candidate = heap.At(0);
+        const Move candidate = heap.Top();
         if (!(haveRefutation && SameMove(candidate, refutationMove))) {
             PathMove* temporary = nullptr;
             MakeSearchMove(candidate);
