@@ -4,6 +4,8 @@
 // reversed step by step.
 #include "position/make_move.h"
 
+#include <cstddef>
+
 #include "board/move_text.h"
 #include "board/move_tables.h"
 #include "board/piece_bits.h"
@@ -15,6 +17,7 @@ Move gameMoves[PlyCapacity];
 char gameMoveText[PlyCapacity][8];
 uint16_t gameMovesCount;
 Square lastToSquare;
+KeyPrefetch keyPrefetch;
 
 namespace {
 
@@ -183,27 +186,18 @@ inline void PlayMove(const Move& played) {
         gameMovesCount = n;
     }
 
-    // 2. Carry the per-ply state; a pawn move or capture can never be repeated past. The key,
-    //    the rights and the placement sums are worked on in locals and stored at the end.
+    // 2. The new key first, from the board as it still stands, so that the table slot of the
+    //    new position can be on its way while the pieces move. Steps 3 to 12 below follow the
+    //    order of the figures; the key's part of each is done here.
     const PieceCode mover = board[from];
     HashKey key = keyHistory[p];
-    uint8_t rights = castlingRights[p];
-    lastIrreversible[n] = ((mover & Pawn) || move.captured != 0) ? n : lastIrreversible[p];
-
-    // 3. and 4. The mover leaves `from` for `to`.
-    const int16_t* moverEval = EvalTableOf(mover, d);
-    int ownPlacement = placementSum[d] + moverEval[to] - moverEval[from];
     const HashKey* moverKeys = KeysOf(mover, d);
     XorKey(key, moverKeys[from]);
     XorKey(key, moverKeys[to]);
-
-    // 5. and 6. A move from or onto a corner ends the castling on that side for good; a king
-    //    move, castling included, ends both of its side's rights.
+    uint8_t rights = castlingRights[p];
     uint8_t lost = static_cast<uint8_t>(cornerRights.bySquare[from] | cornerRights.bySquare[to]);
-    if (mover & King) {
-        kingSquare[d] = to;
+    if (mover & King)
         lost |= d == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide;
-    }
     lost &= rights;
     if (lost != 0) {
         if (lost & WhiteKingSide) XorKey(key, castlingHashTable[White][0]);
@@ -212,6 +206,39 @@ inline void PlayMove(const Move& played) {
         if (lost & BlackQueenSide) XorKey(key, castlingHashTable[Black][1]);
         rights = static_cast<uint8_t>(rights & ~lost);
     }
+    if (flags & EnPassant)
+        XorKey(key, pawnHashTable[o][pawnPushes[o][to][0]]);
+    else if (flags & Capture)
+        XorKey(key, KeysOf(board[to], o)[to]);
+    if (flags & (CastleKingSide | CastleQueenSide)) {
+        Square home, castled;
+        CastlingRookSquares(move, d, &home, &castled);
+        XorKey(key, rookHashTable[d][home]);
+        XorKey(key, rookHashTable[d][castled]);
+    }
+    if (flags & Promotion) {
+        XorKey(key, KeysOf(move.promotion, d)[to]);
+        XorKey(key, pawnHashTable[d][to]);
+    }
+    if (flags & DoublePush) XorKey(key, enPassantHashTable[FileOf(from)]);
+    const Square lastEp = epSquare[p];
+    if (lastEp != NoEpSquare) XorKey(key, enPassantHashTable[FileOf(lastEp)]);
+    XorKey(key, movedHash);
+    if (keyPrefetch.base != nullptr)
+        __builtin_prefetch(keyPrefetch.base +
+                           (std::size_t{key.key0 & keyPrefetch.mask} << keyPrefetch.shift));
+    keyHistory[n] = key;
+    castlingRights[n] = rights;
+
+    // A pawn move or capture can never be repeated past.
+    lastIrreversible[n] = ((mover & Pawn) || move.captured != 0) ? n : lastIrreversible[p];
+
+    // 3. and 4. The mover leaves `from` for `to`.
+    const int16_t* moverEval = EvalTableOf(mover, d);
+    int ownPlacement = placementSum[d] + moverEval[to] - moverEval[from];
+
+    // 5. and 6. (rights and key above) A king move, castling included, moves the king square.
+    if (mover & King) kingSquare[d] = to;
 
     // 7. The victim; its figures come from the board, not from the move record.
     if (flags & (EnPassant | Capture)) {
@@ -221,13 +248,11 @@ inline void PlayMove(const Move& played) {
             RemoveFromList(o, v);
             board[v] = Empty;
             AddPlacement(o, -pawnEvalTable[o][v]);
-            XorKey(key, pawnHashTable[o][v]);
         } else {
             const PieceCode victim = board[to];
             materialSum[o] -= pieceValue[victim];
             RemoveFromList(o, to);
             AddPlacement(o, -(EvalTableOf(victim, o)[to] + CaptureMark));
-            XorKey(key, KeysOf(victim, o)[to]);
         }
     }
 
@@ -238,8 +263,6 @@ inline void PlayMove(const Move& played) {
             CastlingRookSquares(move, d, &home, &castled);
             ShiftPiece(d, home, castled);
             ownPlacement += rookEvalTable[d][castled] - rookEvalTable[d][home] + CastleCredit;
-            XorKey(key, rookHashTable[d][home]);
-            XorKey(key, rookHashTable[d][castled]);
         }
 
         // 9. Promotion: steps 3 and 4 placed a pawn on `to`; swap it for the new piece.
@@ -251,28 +274,16 @@ inline void PlayMove(const Move& played) {
             board[from] = q;
             pieceList[d][pieceIndex[from]].piece = q;
             ownPlacement += EvalTableOf(q, d)[to] - pawnEvalTable[d][to];
-            XorKey(key, KeysOf(q, d)[to]);
-            XorKey(key, pawnHashTable[d][to]);
         }
     }
 
     // 10. Move the piece (over the victim of an ordinary capture).
     ShiftPiece(d, from, to);
 
-    // 11. En-passant square and key: in for a two-step push, out for the previous ply's.
-    if (flags & DoublePush) {
-        epSquare[n] = pawnPushes[d][from][0];
-        XorKey(key, enPassantHashTable[FileOf(from)]);
-    } else {
-        epSquare[n] = NoEpSquare;
-    }
-    const Square lastEp = epSquare[p];
-    if (lastEp != NoEpSquare) XorKey(key, enPassantHashTable[FileOf(lastEp)]);
+    // 11. The en-passant square (its key above).
+    epSquare[n] = (flags & DoublePush) ? pawnPushes[d][from][0] : NoEpSquare;
 
     // 12.
-    XorKey(key, movedHash);
-    keyHistory[n] = key;
-    castlingRights[n] = rights;
     placementSum[d] = static_cast<int16_t>(ownPlacement);
     sideToMove = o;
 }

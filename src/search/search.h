@@ -56,9 +56,6 @@ bool TableMoveFitsBoard(const Move& move);
 // board only (it lifts and replaces pieces for the king-safety test) and counts nothing.
 bool IsLegalMove(const Move& move);
 
-// MakeMove for the search: the table entry of the new position is asked for the moment its key is
-// known, so the memory access overlaps the work before the probe.
-inline void MakeSearchMove(const Move& move) {
-    MakeMoveWithoutText(move);
-    PrefetchTableEntry(keyHistory[gamePly].key0);
-}
+// MakeMove for the search (no move text); MakeMove asks for the table slot of the new position
+// the moment its key is known, so the memory access overlaps the work before the probe.
+inline void MakeSearchMove(const Move& move) { MakeMoveWithoutText(move); }
