@@ -91,12 +91,28 @@ Move* PawnMoves(Square s, Move* out) {
 
 namespace {
 
-// PawnMoves for a known colour, for the generator's piece loop: the steps and rank tests are
-// constants and the pin is read once. Off the board a step lands on a border cell, which is
-// neither empty nor a piece nor the en-passant square, just as the tables' 0 entries.
-template <Colour C>
-inline Move* PawnMovesOf(Square s, Move* out, Square ep) {
+// One capture of a pawn of colour C along Step, for PawnMovesOf. The en-passant square is always
+// empty, so it is tested only where no piece stands.
+template <Colour C, int Step, class Out>
+inline Out PawnCaptureOf(Square s, Out out, bool promoting, Square ep) {
     constexpr Colour O = C == White ? Black : White;
+    const Square t = static_cast<Square>(s + Step);
+    const PieceCode p = board[t];
+    if (IsPieceOf(p, O)) {
+        if (promoting) return PutPromotions(out, s, t, p, Promotion | Capture, C);
+        return Put(out, s, t, p, 0, Capture);
+    }
+    if (t == ep && !EnPassantExposesKing(s))
+        out = Put(out, s, t, static_cast<PieceCode>(Pawn | O), 0, EnPassant | Capture);
+    return out;
+}
+
+// PawnMoves for a known colour, for the generator's piece loop: the steps and rank tests are
+// constants and the pin is read once; an unpinned pawn, nearly every one, skips the pin tests.
+// Off the board a step lands on a border cell, which is neither empty nor a piece nor the
+// en-passant square, just as the tables' 0 entries.
+template <Colour C, class Out>
+inline Out PawnMovesOf(Square s, Out out, Square ep) {
     constexpr int up = C == White ? 16 : -16;
     constexpr int towardsH = pawnCaptureOffsets[C][0];
     constexpr int towardsA = pawnCaptureOffsets[C][1];
@@ -116,28 +132,21 @@ inline Move* PawnMovesOf(Square s, Move* out, Square ep) {
             if (rank == (C == White ? 2 : 7) && board[t2] == Empty)
                 out = Put(out, s, t2, 0, 0, DoublePush);
         }
+        if (pin != 0) return out;  // a file pin leaves no capture
+    } else if (pin != towardsH && pin != -towardsH) {
+        return pin == towardsA || pin == -towardsA
+                   ? PawnCaptureOf<C, towardsA>(s, out, promoting, ep)
+                   : out;
+    } else {
+        return PawnCaptureOf<C, towardsH>(s, out, promoting, ep);
     }
     // 2. Captures, towards the h-file first.
-    for (const int step : {towardsH, towardsA}) {
-        if (pin != 0 && pin != step && pin != -step) continue;
-        const Square t = static_cast<Square>(s + step);
-        const PieceCode p = board[t];
-        if (t == ep) {
-            if (!EnPassantExposesKing(s))
-                out = Put(out, s, t, static_cast<PieceCode>(Pawn | O), 0, EnPassant | Capture);
-        } else if (IsPieceOf(p, O)) {
-            if (promoting)
-                out = PutPromotions(out, s, t, p, Promotion | Capture, C);
-            else
-                out = Put(out, s, t, p, 0, Capture);
-        }
-    }
-    return out;
+    out = PawnCaptureOf<C, towardsH>(s, out, promoting, ep);
+    return PawnCaptureOf<C, towardsA>(s, out, promoting, ep);
 }
 
-}  // namespace
-
-Move* KingMoves(Square k, Move* out) {
+template <class Out>
+Out KingMovesTo(Square k, Out out) {
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
     const int d0 = checkers[0].direction;
@@ -186,7 +195,8 @@ Move* KingMoves(Square k, Move* out) {
     return out;
 }
 
-Move* CheckerCaptures(const Checker& checker, Move* out) {
+template <class Out>
+Out CheckerCapturesTo(const Checker& checker, Out out) {
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
     const Square q = checker.square;
@@ -228,7 +238,8 @@ Move* CheckerCaptures(const Checker& checker, Move* out) {
     return out;
 }
 
-Move* Blocks(Square t, Move* out) {
+template <class Out>
+Out BlocksTo(Square t, Out out) {
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
 
@@ -261,18 +272,70 @@ Move* Blocks(Square t, Move* out) {
     return out;
 }
 
-Move* Evasions(Move* out) {
+template <class Out>
+Out EvasionsTo(Out out) {
     if (checkCount > 2) TooManyCheckers();
     const Square k = kingSquare[sideToMove];
     if (checkCount == 1) {
         const Checker& checker = checkers[0];
-        out = CheckerCaptures(checker, out);
+        out = CheckerCapturesTo(checker, out);
         if (checker.direction != 0)
             for (int m = k + checker.direction; m != checker.square; m += checker.direction)
-                out = Blocks(static_cast<Square>(m), out);
+                out = BlocksTo(static_cast<Square>(m), out);
     }
-    return KingMoves(k, out);
+    return KingMovesTo(k, out);
 }
+
+// Step 5 of AllMoves for side C: piece by piece in list order; knight jumps in knightOffsets
+// order.
+template <Colour C, class Out>
+Out PieceMovesOf(Out out) {
+    constexpr Colour O = C == White ? Black : White;
+    const int pieces = pieceCount[C];
+    const Square ep = epSquare[gamePly];
+    for (int i = 0; i < pieces; i++) {
+        const Square s = pieceList[C][i].square;
+        const PieceCode piece = pieceList[C][i].piece;
+        if (piece & Pawn) {
+            out = PawnMovesOf<C>(s, out, ep);
+        } else if (piece & Knight) {
+            if (pinDirection[s] != 0) continue;
+            for (int16_t offset : knightOffsets) {
+                const Square t = static_cast<Square>(s + offset);
+                const PieceCode p = board[t];
+                if (p == Empty)
+                    out = Put(out, s, t, 0, 0, 0);
+                else if (IsPieceOf(p, O))
+                    out = Put(out, s, t, p, 0, Capture);
+            }
+        } else if (piece & King) {
+            out = KingMovesTo(s, out);
+        } else {
+            if (piece & DiagonalSliders) out = SliderMoves<false, true>(s, out, O);
+            if (piece & StraightSliders) out = SliderMoves<true, true>(s, out, O);
+        }
+    }
+    return out;
+}
+
+// Every legal move, in the generation order: 1. the pin and check record; 2. to 4. in check,
+// the evasions; 5. otherwise the moves of each piece.
+template <class Out>
+Out AllMoves(Out out) {
+    FindPinsAndChecks();
+    if (checkCount != 0) return EvasionsTo(out);
+    return sideToMove == White ? PieceMovesOf<White>(out) : PieceMovesOf<Black>(out);
+}
+
+}  // namespace
+
+Move* KingMoves(Square k, Move* out) { return KingMovesTo(k, out); }
+
+Move* CheckerCaptures(const Checker& checker, Move* out) { return CheckerCapturesTo(checker, out); }
+
+Move* Blocks(Square t, Move* out) { return BlocksTo(t, out); }
+
+Move* Evasions(Move* out) { return EvasionsTo(out); }
 
 void GeneratePawnMoves(Square s, Move* area, uint8_t* count) {
     *count = static_cast<uint8_t>(PawnMoves(s, area + *count) - area);
@@ -299,46 +362,9 @@ void GenerateMoves(Move** list, uint8_t* count) {
     Move local[MoveListCapacity];
     Move* area = MoveListWorkArea();
     if (area == nullptr) area = local;
-    Move* out = area;
-
-    // 1.
-    FindPinsAndChecks();
-    const Colour c = sideToMove;
-    const Colour o = Opponent(c);
-
-    if (checkCount != 0) {
-        // 2. to 4.
-        out = Evasions(out);
-    } else {
-        // 5. Piece by piece in list order; knight jumps in knightOffsets order.
-        const int pieces = pieceCount[c];
-        const Square ep = epSquare[gamePly];
-        for (int i = 0; i < pieces; i++) {
-            const Square s = pieceList[c][i].square;
-            const PieceCode piece = pieceList[c][i].piece;
-            if (piece & Pawn) {
-                out = c == White ? PawnMovesOf<White>(s, out, ep) : PawnMovesOf<Black>(s, out, ep);
-            } else if (piece & Knight) {
-                if (pinDirection[s] != 0) continue;
-                for (int16_t offset : knightOffsets) {
-                    const Square t = static_cast<Square>(s + offset);
-                    const PieceCode p = board[t];
-                    if (p == Empty)
-                        out = Put(out, s, t, 0, 0, 0);
-                    else if (IsPieceOf(p, o))
-                        out = Put(out, s, t, p, 0, Capture);
-                }
-            } else if (piece & King) {
-                out = KingMoves(s, out);
-            } else {
-                if (piece & DiagonalSliders) out = SliderMoves<false, true>(s, out, o);
-                if (piece & StraightSliders) out = SliderMoves<true, true>(s, out, o);
-            }
-        }
-    }
+    const uint8_t n = static_cast<uint8_t>(AllMoves(area) - area);
 
     // 6.
-    const uint8_t n = static_cast<uint8_t>(out - area);
     *count = n;
     if (area == local)
         HandOverMoves(area, n, list);
@@ -347,3 +373,5 @@ void GenerateMoves(Move** list, uint8_t* count) {
     movesGenerated += n;
     timesGenerated++;
 }
+
+int CountMoves() { return AllMoves(MoveTally{0}).n; }

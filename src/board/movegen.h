@@ -10,6 +10,10 @@
 // check record first; adds to movesGenerated and timesGenerated.
 void GenerateMoves(Move** list, uint8_t* count);
 
+// The number of moves GenerateMoves would list here, found by the same generator without writing
+// or allocating a list: the last ply of perft. Refreshes the pin and check record; no statistics.
+int CountMoves();
+
 // Quiescence moves: captures and promotions, or every legal evasion when in check. Relies on the
 // pin and check record of the current position (NoLegalMove leaves it); no statistics, no castling.
 void GenerateCaptures(Move** list, uint8_t* count);

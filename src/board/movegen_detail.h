@@ -71,6 +71,21 @@ inline Move* PutPromotions(Move* out, Square from, Square to, PieceCode captured
     return Put(out, from, to, captured, static_cast<PieceCode>(Bishop | c), flags);
 }
 
+// The other output of the same generators: a tally that counts the moves and writes none (the
+// last ply of perft wants only the number). A generator written over `Out` takes either, so the
+// count can never disagree with the list.
+struct MoveTally {
+    int n;
+};
+
+inline MoveTally Put(MoveTally out, Square, Square, PieceCode, PieceCode, uint8_t) {
+    return {out.n + 1};
+}
+
+inline MoveTally PutPromotions(MoveTally out, Square, Square, PieceCode, uint8_t, Colour) {
+    return {out.n + 4};
+}
+
 // The first occupied cell from s outwards along step (a piece or the border).
 inline Square FirstOccupied(Square s, int step) {
     int t = s + step;
@@ -80,8 +95,8 @@ inline Square FirstOccupied(Square s, int step) {
 
 // One ray of a slider: with Quiet every empty square is a quiet move; then a capture when the
 // first piece on the ray is an enemy's. Inlined with a constant step, the walk is unrolled.
-template <bool Quiet>
-inline Move* RayMoves(Square s, int step, Move* out, Colour o) {
+template <bool Quiet, class Out>
+inline Out RayMoves(Square s, int step, Out out, Colour o) {
     int t = s + step;
     while (board[t] == Empty) {
         if constexpr (Quiet) out = Put(out, s, static_cast<Square>(t), 0, 0, 0);
@@ -94,8 +109,8 @@ inline Move* RayMoves(Square s, int step, Move* out, Colour o) {
 // A slider's moves along the rays its pin allows, in the table's order (diagonal steps 17, 15,
 // -15, -17; straight 16, -16, 1, -1). An unpinned slider, nearly every one, walks its four rays
 // with the steps fixed at compile time.
-template <bool Straight, bool Quiet>
-inline Move* SliderMoves(Square s, Move* out, Colour o) {
+template <bool Straight, bool Quiet, class Out>
+inline Out SliderMoves(Square s, Out out, Colour o) {
     const int pin = pinDirection[s];
     if (pin == 0) {
         if constexpr (Straight) {

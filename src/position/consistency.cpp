@@ -197,6 +197,7 @@ bool GeneratorsAgree(std::string* why) {
     Move* moves = nullptr;
     uint8_t nMoves = 0;
     GenerateMoves(&moves, &nMoves);
+    const int tally = CountMoves();
     movesGenerated = movesBefore;
     timesGenerated = timesBefore;
 
@@ -206,6 +207,8 @@ bool GeneratorsAgree(std::string* why) {
     const Colour o = c == White ? Black : White;
     if ((none != 0) != (nMoves == 0)) {
         ok = Fail(&fault, "NoLegalMove is %d, GenerateMoves finds %d moves", none, nMoves);
+    } else if (tally != nMoves) {
+        ok = Fail(&fault, "CountMoves counts %d moves, GenerateMoves lists %d", tally, nMoves);
     } else if (checkCount != checks) {
         ok = Fail(&fault, "NoLegalMove counts %d checkers, GenerateMoves %d", checks, checkCount);
     } else if ((checkCount != 0) != (IsAttacked(kingSquare[c], o) != 0)) {

@@ -1,4 +1,5 @@
-// board/perft.cpp — perft walks over GenerateMoves, MakeMove and UnmakeMove.
+// position/perft.cpp — perft walks over GenerateMoves, MakeMove and UnmakeMove; the last ply is
+// counted by CountMoves, the same generator with a tally for its output.
 #include "position/perft.h"
 
 #include <cstdio>
@@ -10,19 +11,16 @@
 
 uint64_t Perft(int depth, bool full) {
     if (depth <= 0) return 1;
+    if (depth == 1 && !full) return static_cast<uint64_t>(CountMoves());
     Move* list = nullptr;
     uint8_t count = 0;
     GenerateMoves(&list, &count);
     if (count == 0) return 0;
     uint64_t nodes = 0;
-    if (depth == 1 && !full) {
-        nodes = count;
-    } else {
-        for (int i = 0; i < count; i++) {
-            MakeMove(list[i]);
-            nodes += Perft(depth - 1, full);
-            UnmakeMove();
-        }
+    for (int i = 0; i < count; i++) {
+        MakeMove(list[i]);
+        nodes += Perft(depth - 1, full);
+        UnmakeMove();
     }
     FreeMoveList(list);
     return nodes;

@@ -249,10 +249,14 @@ void GoCommand(const Words& words) {
     if (clockMs == NotGiven) clockMs = sideToMove == White ? limits.blackMs : limits.whiteMs;
     int8_t depthLimit = static_cast<int8_t>(DeepestDepthLimit);
     if (!limits.infinite && limits.moveMs != NotGiven) {
-        // "movetime" is the xboard "st" in milliseconds: the budget is also the hard limit.
-        UseMoveTime(static_cast<int32_t>(limits.moveMs > DepthOnlyBudget ? DepthOnlyBudget
-                                         : limits.moveMs < 0             ? 0
-                                                                         : limits.moveMs));
+        // "movetime" is the xboard "st" in milliseconds: the whole time is the budget, and the
+        // hard limit keeps back what the answer needs to reach the GUI in time.
+        const int32_t moveMs =
+            static_cast<int32_t>(limits.moveMs > DepthOnlyBudget ? DepthOnlyBudget
+                                 : limits.moveMs < 0             ? 0
+                                                                 : limits.moveMs);
+        UseMoveTime(moveMs);
+        hardLimitMs = MoveTimeHardLimit(moveMs);
         depthLimit = TimedDepthLimit;
     } else if (!limits.infinite && clockMs != NotGiven) {
         // The clock formula counts centiseconds, as the xboard "time" command gives them.

@@ -8,10 +8,12 @@
 #include "xboard/analyze.h"
 #include "xboard/edit.h"
 #include "xboard/engine_turn.h"
+#include "xboard/search_input.h"
 #include "platform/version.h"
 #include "xboard/takeback.h"
 #include "xboard/user_move.h"
 #include "board/board.h"
+#include "platform/console.h"
 #include "platform/input.h"
 #include "platform/process.h"
 #include "position/setup.h"
@@ -224,7 +226,11 @@ void SecondsCommand(const char* rest) {
         ReportBadArgument();
         return;
     }
-    UseMoveTime(BudgetFromSeconds(seconds));
+    const int32_t budget = BudgetFromSeconds(seconds);
+    UseMoveTime(budget);
+    // The soft budget stays the whole time; the stop inside an iteration comes early enough for
+    // the move to reach the GUI in time.
+    hardLimitMs = MoveTimeHardLimit(budget);
     depthLimit = TimedDepthLimit;
 }
 
@@ -415,6 +421,7 @@ void ResetCommandLoop() {
     sideNamedBefore = -1;
     sideNamedNow = -1;
     ResetEngineTurn();
+    ResetSearchInput();
     ResetEdit();
     ResetAnalyze();
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "xboard/command_loop.h"
+#include "xboard/search_input.h"
 #include "board/move_text.h"
 #include "position/setup.h"
 #include "position/make_move.h"
@@ -49,6 +50,8 @@ bool EngineTurn(int8_t depth, int16_t* score, bool* moved) {
     *moved = false;
     Move move{};
     FindBestMove(depth, &move, score);
+    // The game this search was for has ended or been left: no resignation, offer or move.
+    if (TakeAbandonedTurn()) return false;
 
     if (CountTowardsResignation(*score)) {
         // Three hopeless searches in a row: the game is lost, and this search's move is not sent.

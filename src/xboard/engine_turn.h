@@ -8,7 +8,8 @@ extern uint32_t losingSearches;  // searches in a row that scored below the resi
 extern uint32_t drawOffered;     // the engine offered a draw on its previous turn
 
 // Returns true when the engine resigned (the command loop then ends), false otherwise.
-// *moved tells whether a move was played (false after a no-move report or evaluate-only search).
+// *moved tells whether a move was played (false after a no-move report, an evaluate-only search,
+// or a search that "force", "new" or "result" stopped).
 bool EngineTurn(int8_t depth, int16_t* score, bool* moved);
 void DrawAnswer();
 // Resets the per-game state of the engine's turn at "new".

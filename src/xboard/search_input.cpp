@@ -8,6 +8,18 @@
 
 namespace {
 
+// A line during the search has taken the engine's turn away: its move is not to be played.
+bool turnAbandoned = false;
+
+// The lines that end a game search without its move. xboard sends "force" when the game is
+// over, when the user leaves the game (Edit Game, Edit Position, a new game) and before it
+// sets up a position, then waits for the engine to stop: its status bar reads "Aborting engine
+// think", and no move can be entered, until the think ends. A move played after them would
+// be for a game that has gone (xboard takes it back with "undo").
+bool EndsTheTurn(const char* word) {
+    return strcmp(word, "force") == 0 || strcmp(word, "new") == 0 || strcmp(word, "result") == 0;
+}
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
@@ -49,6 +61,11 @@ bool PollXboardInput() {
             }
         } else if (strcmp(word, "exit") == 0) {
             RunNow(line); // ends the process
+        } else if (xboardMode && EndsTheTurn(word)) {
+            // The line itself runs after the search, in its place among the others.
+            KeepInputLine(line);
+            turnAbandoned = true;
+            stop = true;
         } else if (strcmp(word, "?") == 0) {
             RunNow(line); // nothing but the console's prompt
             stop = true;
@@ -60,4 +77,14 @@ bool PollXboardInput() {
     // input; an analysis has no limit, and nobody is left to read it.
     if (analyzeMode && InputEnded()) stop = true;
     return stop;
+}
+
+bool TakeAbandonedTurn() {
+    const bool abandoned = turnAbandoned;
+    turnAbandoned = false;
+    return abandoned;
+}
+
+void ResetSearchInput() {
+    turnAbandoned = false;
 }

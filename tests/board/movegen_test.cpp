@@ -102,6 +102,18 @@ TEST_P(GenerationOrder, ListsExactlyTheseMoves) {
     EXPECT_EQ(Names(AllMoves()), GetParam().moves);
 }
 
+// The tally behind perft's last ply counts exactly the listed moves, and leaves no list and no
+// statistics behind.
+TEST_P(GenerationOrder, CountMovesCountsTheListedMoves) {
+    SetUpEngine(GetParam().fen);
+    const uint16_t lists = nrMoveLists;
+    const uint64_t moves = movesGenerated, times = timesGenerated;
+    EXPECT_EQ(CountMoves(), static_cast<int>(GetParam().moves.size()));
+    EXPECT_EQ(nrMoveLists, lists);
+    EXPECT_EQ(movesGenerated, moves);
+    EXPECT_EQ(timesGenerated, times);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, GenerationOrder, ::testing::ValuesIn(listCases),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
@@ -238,6 +250,20 @@ TEST(GenerateMoves, StatisticsAddUpMovesAndCalls) {
 TEST(GenerateMoves, TheMostMovesOfAnyKnownPosition) {
     SetUpEngine("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
     EXPECT_EQ(AllMoves().size(), 218u);
+    EXPECT_EQ(CountMoves(), 218);
+}
+
+// The tally agrees with the list where castling, en passant and promotions decide the count.
+TEST(CountMoves, AgreesWithTheListOnCastlingEnPassantAndPromotions) {
+    std::vector<const char*> fens = {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1",
+                                     "4k3/8/8/8/8/8/1p6/7K b - - 0 1",
+                                     "k7/8/8/8/8/8/5q2/7K w - - 0 1"};
+    for (const CastlingCase& c : castlingCases) fens.push_back(c.fen);
+    for (const EnPassantCase& c : enPassantCases) fens.push_back(c.fen);
+    for (const char* fen : fens) {
+        SetUpEngine(fen);
+        EXPECT_EQ(CountMoves(), static_cast<int>(AllMoves().size())) << fen;
+    }
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ TEST_F(UciTest, BadPositionLeavesNothingToSearch) {
 
 // The limits as the xboard clock commands set them: the clock of the side to move in
 // centiseconds through the clock formula, with its hard limit from the same clock in
-// milliseconds; "movetime" as the budget and the hard limit of "st", in milliseconds.
+// milliseconds; "movetime" as the budget and the hard limit of "st", in milliseconds (the hard
+// limit keeps back the time the answer takes to reach the GUI).
 TEST_F(UciTest, GoLimitsBecomeTheBudgetAndTheHardLimit) {
     // A mated side to move answers at once, and the limits stay behind for the test.
     const char* mated = "position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
@@ -151,7 +152,7 @@ TEST_F(UciTest, GoLimitsBecomeTheBudgetAndTheHardLimit) {
         int64_t hardLimit;
         uint32_t nodeLimit;
     } cases[] = {
-        {mated, "go movetime 1500", 1500, 1500, 0},
+        {mated, "go movetime 1500", 1500, 1450, 0},
         {mated, "go wtime 1000 btime 60000 winc 100 binc 100", BudgetFromClock(6000),
          HardLimitForClock(BudgetFromClock(6000), 60000), 0},
         {whiteMated, "go wtime 1000 btime 60000 movestogo 20", BudgetFromClock(100),
@@ -168,9 +169,9 @@ TEST_F(UciTest, GoLimitsBecomeTheBudgetAndTheHardLimit) {
         {mated, "go nodes 1000", DepthOnlyBudget, NoHardLimit, 1000},
         {mated, "go nodes 0", DepthOnlyBudget, NoHardLimit, 1},
         {mated, "go nodes 99999999999", DepthOnlyBudget, NoHardLimit, UINT32_MAX},
-        {mated, "go movetime 300 nodes 20", 300, 300, 20},
+        {mated, "go movetime 300 nodes 20", 300, 250, 20},
         {mated, "go", DepthOnlyBudget, NoHardLimit, 0},
-        {mated, "go movetime 99999999999", DepthOnlyBudget, DepthOnlyBudget, 0},
+        {mated, "go movetime 99999999999", DepthOnlyBudget, DepthOnlyBudget - 50, 0},
         {mated, "go movetime -4", 0, 0, 0},
         {mated, "go movetime 200 infinite", DepthOnlyBudget, NoHardLimit, 0},
     };

@@ -192,8 +192,8 @@ const LimitCase limitCases[] = {
     {"time 100000", 16666, 66664},  // four budgets are below an eighth of 1000 s
     {"time 1000", 100, 400},        // ten seconds: a hundredth, four budgets
     {"time 0", 0, 0},
-    {"st 5", 5000, 5000},
-    {"st 9223372036854775807", 2147483647, 2147483647},
+    {"st 5", 5000, 4950},       // the move must reach the GUI in time
+    {"st 9223372036854775807", 2147483647, 2147483597},
     {"sd 7", DepthOnlyBudget, NoHardLimit},
 };
 
