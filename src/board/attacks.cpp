@@ -20,6 +20,8 @@ bool FirstPieceOnRay(int limit, const Square* ray, Square* square, PieceCode* pi
     return false;
 }
 
+uint64_t pinnedBits;
+
 namespace {
 
 // The squares given a pin by the last FindPinsAndChecks (at most one per ray from the king);
@@ -112,6 +114,7 @@ void FindPinsAndChecks() {
     checkers[1].direction = 0;
     for (int i = 0; i < pinnedCount; i++) pinDirection[pinnedSquares[i]] = 0;
     pinnedCount = 0;
+    pinnedBits = 0;
     if (board[k] == OffBoard) {  // no king on the board: nothing checks or pins
         checkCount = 0;
         return;
@@ -155,6 +158,7 @@ void FindPinsAndChecks() {
             if (u == q) {
                 pinDirection[t] = static_cast<int16_t>(step);
                 pinnedSquares[pinnedCount++] = static_cast<Square>(t);
+                pinnedBits |= masks.bit[t];
             }
         }
     }

@@ -11,6 +11,7 @@
 #include "board/attacks.h"
 #include "board/move_tables.h"
 #include "board/movegen_detail.h"
+#include "board/piece_bits.h"
 #include "platform/console.h"
 
 void TooManyCheckers() {
@@ -286,35 +287,134 @@ Out EvasionsTo(Out out) {
     return KingMovesTo(k, out);
 }
 
-// Step 5 of AllMoves for side C: piece by piece in list order; knight jumps in knightOffsets
-// order.
+// The cells a piece of colour C may move to: empty ones and those of enemy pieces.
+struct Landing {
+    bool on[2][256];
+};
+
+constexpr Landing BuildLanding() {
+    Landing l{};
+    for (int p = 0; p < 256; p++) {
+        for (int c = 0; c < 2; c++)
+            l.on[c][p] = p == Empty || (p < OffBoard && (p & White) != c);
+    }
+    return l;
+}
+
+inline constexpr Landing landing = BuildLanding();
+
+// An unpinned knight's jumps in knightOffsets order, without a branch per target; a pinned
+// knight never moves.
+template <Colour C, class Out>
+inline Out KnightMovesOf(Square s, Out out) {
+    if (pinDirection[s] != 0) return out;
+    for (int16_t offset : knightOffsets) {
+        const Square t = static_cast<Square>(s + offset);
+        const PieceCode p = board[t];
+        out = PutIf(out, landing.on[C][p], s, t, p, p != Empty ? Capture : 0);
+    }
+    return out;
+}
+
+template <Colour C, class Out>
+inline Out PieceMovesAt(Square s, PieceCode piece, Out out, Square ep) {
+    constexpr Colour O = C == White ? Black : White;
+    if (piece & Pawn) return PawnMovesOf<C>(s, out, ep);
+    if (piece & Knight) return KnightMovesOf<C>(s, out);
+    if (piece & King) return KingMovesTo(s, out);
+    if (piece & DiagonalSliders) out = SliderMoves<false, true>(s, out, O);
+    if (piece & StraightSliders) out = SliderMoves<true, true>(s, out, O);
+    return out;
+}
+
+// Every piece of one kind, found through its bit set.
+template <Colour C, int Slot, class Out>
+inline Out KindMovesOf(Out out, Square ep) {
+    for (uint64_t set = pieceBits[C][Slot]; set != 0; set &= set - 1) {
+        const Square s = piecebits::LowestSquare(set);
+        if constexpr (Slot == piecebits::PawnSlot) out = PawnMovesOf<C>(s, out, ep);
+        if constexpr (Slot == piecebits::KnightSlot) out = KnightMovesOf<C>(s, out);
+        if constexpr (Slot == piecebits::KingSlot) out = KingMovesTo(s, out);
+        if constexpr (Slot == piecebits::BishopSlot || Slot == piecebits::QueenSlot)
+            out = SliderMoves<false, true>(s, out, C == White ? Black : White);
+        if constexpr (Slot == piecebits::RookSlot || Slot == piecebits::QueenSlot)
+            out = SliderMoves<true, true>(s, out, C == White ? Black : White);
+    }
+    return out;
+}
+
+// The number of set bits, without the processor's own instruction (the default build runs on
+// every x86-64).
+inline int CountBits(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555);
+    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>((x * 0x0101010101010101) >> 56);
+}
+
+// The tally of side C's pawn and knight moves (not in check). Unpinned pawns are counted all at
+// once, a whole set of pushes or captures per shift, a promotion as its four moves; their en
+// passant and every pinned pawn go through the list's own code. An unpinned knight's moves are
+// the squares it reaches that hold no piece of its own.
+template <Colour C>
+MoveTally PawnAndKnightTally(MoveTally out, Square ep) {
+    using namespace piecebits;
+    constexpr Colour O = C == White ? Black : White;
+    constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
+    constexpr uint64_t DoubleStepRank = C == White ? 0xFFull << 16 : 0xFFull << 40;  // after one step
+    constexpr uint64_t LastRank = C == White ? 0xFFull << 56 : 0xFFull;
+    const uint64_t* ours = pieceBits[C];
+    const uint64_t* theirs = pieceBits[O];
+    const uint64_t own = ours[PawnSlot] | ours[KnightSlot] | ours[BishopSlot] | ours[RookSlot] |
+                         ours[QueenSlot] | ours[KingSlot];
+    const uint64_t enemies = theirs[PawnSlot] | theirs[KnightSlot] | theirs[BishopSlot] |
+                             theirs[RookSlot] | theirs[QueenSlot] | theirs[KingSlot];
+    const uint64_t empty = ~(own | enemies);
+
+    const uint64_t pawns = ours[PawnSlot];
+    const uint64_t free = pawns & ~pinnedBits;
+    uint64_t one, two, towardsH, towardsA;
+    if constexpr (C == White) {
+        one = (free << 8) & empty;
+        two = ((one & DoubleStepRank) << 8) & empty;
+        towardsH = ((free & ~FileH) << 9) & enemies;
+        towardsA = ((free & ~FileA) << 7) & enemies;
+    } else {
+        one = (free >> 8) & empty;
+        two = ((one & DoubleStepRank) >> 8) & empty;
+        towardsH = ((free & ~FileH) >> 7) & enemies;
+        towardsA = ((free & ~FileA) >> 9) & enemies;
+    }
+    out.n += CountBits(one) + CountBits(two) + CountBits(towardsH) + CountBits(towardsA);
+    if (((one | towardsH | towardsA) & LastRank) != 0)
+        out.n += 3 * (CountBits(one & LastRank) + CountBits(towardsH & LastRank) +
+                      CountBits(towardsA & LastRank));
+    for (uint64_t set = masks.pawnFrom[C][ep] & free; set != 0; set &= set - 1)
+        if (!EnPassantExposesKing(LowestSquare(set))) out.n++;
+    for (uint64_t set = pawns & pinnedBits; set != 0; set &= set - 1)
+        out = PawnMovesOf<C>(LowestSquare(set), out, ep);
+
+    for (uint64_t set = ours[KnightSlot] & ~pinnedBits; set != 0; set &= set - 1)
+        out.n += CountBits(masks.knightFrom[LowestSquare(set)] & ~own);
+    return out;
+}
+
+// Step 5 of AllMoves for side C: piece by piece in list order. A tally takes the pieces kind by
+// kind instead, which spares the test of each piece's kind.
 template <Colour C, class Out>
 Out PieceMovesOf(Out out) {
-    constexpr Colour O = C == White ? Black : White;
-    const int pieces = pieceCount[C];
+    using namespace piecebits;
     const Square ep = epSquare[gamePly];
-    for (int i = 0; i < pieces; i++) {
-        const Square s = pieceList[C][i].square;
-        const PieceCode piece = pieceList[C][i].piece;
-        if (piece & Pawn) {
-            out = PawnMovesOf<C>(s, out, ep);
-        } else if (piece & Knight) {
-            if (pinDirection[s] != 0) continue;
-            for (int16_t offset : knightOffsets) {
-                const Square t = static_cast<Square>(s + offset);
-                const PieceCode p = board[t];
-                if (p == Empty)
-                    out = Put(out, s, t, 0, 0, 0);
-                else if (IsPieceOf(p, O))
-                    out = Put(out, s, t, p, 0, Capture);
-            }
-        } else if (piece & King) {
-            out = KingMovesTo(s, out);
-        } else {
-            if (piece & DiagonalSliders) out = SliderMoves<false, true>(s, out, O);
-            if (piece & StraightSliders) out = SliderMoves<true, true>(s, out, O);
-        }
+    if constexpr (!InListOrder<Out>) {
+        out = PawnAndKnightTally<C>(out, ep);
+        out = KindMovesOf<C, BishopSlot>(out, ep);
+        out = KindMovesOf<C, RookSlot>(out, ep);
+        out = KindMovesOf<C, QueenSlot>(out, ep);
+        return KindMovesOf<C, KingSlot>(out, ep);
     }
+    const int pieces = pieceCount[C];
+    for (int i = 0; i < pieces; i++)
+        out = PieceMovesAt<C>(pieceList[C][i].square, pieceList[C][i].piece, out, ep);
     return out;
 }
 

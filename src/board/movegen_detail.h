@@ -71,15 +71,33 @@ inline Move* PutPromotions(Move* out, Square from, Square to, PieceCode captured
     return Put(out, from, to, captured, static_cast<PieceCode>(Bishop | c), flags);
 }
 
+// Put without a branch on whether the move is there: the move is written anyway and the cursor
+// moves past it only when `take` (the work area always has a slot to spare).
+inline Move* PutIf(Move* out, bool take, Square from, Square to, PieceCode captured,
+                   uint8_t flags) {
+    Put(out, from, to, captured, 0, flags);
+    return out + take;
+}
+
 // The other output of the same generators: a tally that counts the moves and writes none (the
 // last ply of perft wants only the number). A generator written over `Out` takes either, so the
-// count can never disagree with the list.
+// count can never disagree with the list. A tally has no order, so the generator may visit the
+// pieces in whatever order is quickest.
 struct MoveTally {
     int n;
 };
 
+template <class Out>
+constexpr bool InListOrder = true;
+template <>
+inline constexpr bool InListOrder<MoveTally> = false;
+
 inline MoveTally Put(MoveTally out, Square, Square, PieceCode, PieceCode, uint8_t) {
     return {out.n + 1};
+}
+
+inline MoveTally PutIf(MoveTally out, bool take, Square, Square, PieceCode, uint8_t) {
+    return {out.n + take};
 }
 
 inline MoveTally PutPromotions(MoveTally out, Square, Square, PieceCode, uint8_t, Colour) {

@@ -18,7 +18,7 @@ uint64_t Perft(int depth, bool full) {
     if (count == 0) return 0;
     uint64_t nodes = 0;
     for (int i = 0; i < count; i++) {
-        MakeMove(list[i]);
+        MakeMoveWithoutText(list[i]);  // nothing here reads the game record's texts
         nodes += Perft(depth - 1, full);
         UnmakeMove();
     }

@@ -191,15 +191,17 @@ struct GoLimits {
     int64_t moveMs = NotGiven;
     int64_t depth = NotGiven;
     int64_t nodes = NotGiven;
+    int64_t mate = NotGiven;
     bool infinite = false;
+    bool ponder = false;
 };
 
 GoLimits ReadGoLimits(const Words& words) {
     GoLimits limits;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (word == "infinite") {
-            limits.infinite = true;
+        if (word == "infinite" || word == "ponder") {
+            (word == "infinite" ? limits.infinite : limits.ponder) = true;
             continue;
         }
         int64_t* target = nullptr;
@@ -208,8 +210,9 @@ GoLimits ReadGoLimits(const Words& words) {
         if (word == "movetime") target = &limits.moveMs;
         if (word == "depth") target = &limits.depth;
         if (word == "nodes") target = &limits.nodes;
+        if (word == "mate") target = &limits.mate;
         // winc, binc and movestogo are read past: the budget, like the xboard clock's, counts
-        // the time left only.
+        // the time left only. searchmoves is not supported: its moves are passed over.
         int64_t value = 0;
         if (i + 1 < words.size() && ReadNumber(words[i + 1], &value)) {
             if (target != nullptr) *target = value;
@@ -219,12 +222,12 @@ GoLimits ReadGoLimits(const Words& words) {
     return limits;
 }
 
-// Lines that arrive after an infinite search has ended on its own wait until "stop"; the
-// protocol wants the best move only then.
+// Lines that arrive after an infinite or ponder search has ended on its own wait until "stop"
+// (or "ponderhit"); the protocol wants the best move only then.
 void WaitForStop() {
     std::vector<std::string> later;
     std::string line;
-    while (!UciStopSeen() && ReadLongInputLine(&line)) {
+    while (!UciStopSeen() && !UciPonderHitSeen() && ReadLongInputLine(&line)) {
         const LineDuringSearch action = HandleLineDuringSearch(line.c_str());
         if (action == StopLine) break;
         if (action == LaterLine) later.push_back(line);
@@ -233,17 +236,20 @@ void WaitForStop() {
         KeepLongInputLine(kept);
 }
 
-void GoCommand(const Words& words) {
-    const GoLimits limits = ReadGoLimits(words);
-    if (!positionReady) {
-        fputs("bestmove 0000\n", stdout);
-        return;
-    }
-    if (!hashIsFixed && wantedTableWidth != 0 && wantedTableWidth != LiveTableWidth()) {
-        requestedTtBits = wantedTableWidth;
-        InitTables();
-    }
+void PrintBestMove(const Move& move) {
+    char text[UciMoveTextSize] = "0000";
+    // The engine's move count stays 0 here. It exists for the endgame switch, which a set-up
+    // fires once the engine has played 30 moves; xboard runs one process a game and sets a game
+    // up once, but a UCI GUI sets the whole game up again before every move and keeps the
+    // process for game after game: counting would switch to endgame values at the 32nd move of
+    // the first game and keep them for every later one.
+    if (move.from != 0) FormatCoordinateMove(move, text);
+    printf("bestmove %s\n", text);
+}
 
+// Sets the time, depth and node limits of a search from the words of "go"; returns the depth
+// limit. *bounded: some limit ends the search without a "stop".
+int8_t SetSearchLimits(const GoLimits& limits, bool* bounded) {
     // A GUI that sends only one clock means it for the side to move.
     int64_t clockMs = sideToMove == White ? limits.whiteMs : limits.blackMs;
     if (clockMs == NotGiven) clockMs = sideToMove == White ? limits.blackMs : limits.whiteMs;
@@ -265,9 +271,16 @@ void GoCommand(const Words& words) {
     } else {
         UseNoTimeLimit();
     }
-    if (limits.depth != NotGiven) {
+    int64_t depth = limits.depth;
+    if (limits.mate != NotGiven) {
+        // A mate in N moves lies 2N - 1 plies deep; "mate" alone must not search for ever.
+        const int64_t moves = limits.mate > DeepestDepthLimit ? DeepestDepthLimit : limits.mate;
+        const int64_t plies = 2 * moves - 1;
+        if (depth == NotGiven || plies < depth) depth = plies;
+    }
+    if (depth != NotGiven) {
         // A depth below 1 asks for the shallowest search, not for no limit at all.
-        const int64_t depth = limits.depth < 1 ? 1 : limits.depth;
+        if (depth < 1) depth = 1;
         depthLimit = static_cast<int8_t>(depth > DeepestDepthLimit ? DeepestDepthLimit : depth);
     }
     // A node limit of 0 would mean none: the smallest limit is one node.
@@ -277,26 +290,49 @@ void GoCommand(const Words& words) {
                           : limits.nodes > UINT32_MAX ? UINT32_MAX
                                                       : static_cast<uint32_t>(limits.nodes);
     }
+    *bounded = !limits.infinite && (limits.moveMs != NotGiven || clockMs != NotGiven ||
+                                    depth != NotGiven || limits.nodes != NotGiven);
+    return depthLimit;
+}
 
+void GoCommand(const Words& words) {
+    const GoLimits limits = ReadGoLimits(words);
+    if (!positionReady) {
+        fputs("bestmove 0000\n", stdout);
+        return;
+    }
+    if (!hashIsFixed && wantedTableWidth != 0 && wantedTableWidth != LiveTableWidth()) {
+        requestedTtBits = wantedTableWidth;
+        InitTables();
+    }
     showThinking = 1;
     showProgress = 0;
     moveNowRequested = 0;
-    const bool bounded = !limits.infinite && (limits.moveMs != NotGiven || clockMs != NotGiven ||
-                                              limits.depth != NotGiven || limits.nodes != NotGiven);
-    StartUciSearch(!bounded);
     Move move{};
+
+    if (limits.ponder) {
+        // The opponent's time: no limit until "stop", which wants the best move found, or
+        // "ponderhit", after which the engine's own search starts under the limits of this
+        // "go", its clock running from then, with the table the ponder search has filled.
+        UseNoTimeLimit();
+        searchNodeLimit = 0;
+        StartUciSearch(true, true);
+        FindBestMove(static_cast<int8_t>(DeepestDepthLimit), &move, &searchScore);
+        WaitForStop();
+        if (!UciPonderHitSeen()) {
+            PrintBestMove(move);
+            return;
+        }
+        move = Move{};
+    }
+
+    bool bounded = false;
+    const int8_t depthLimit = SetSearchLimits(limits, &bounded);
+    StartUciSearch(!bounded);
     FindBestMove(depthLimit, &move, &searchScore);
     searchNodeLimit = 0;
     if (limits.infinite) WaitForStop();
-
-    char text[UciMoveTextSize] = "0000";
-    // The engine's move count stays 0 here. It exists for the endgame switch, which a set-up
-    // fires once the engine has played 30 moves; xboard runs one process a game and sets a game
-    // up once, but a UCI GUI sets the whole game up again before every move and keeps the
-    // process for game after game: counting would switch to endgame values at the 32nd move of
-    // the first game and keep them for every later one.
-    if (move.from != 0) FormatCoordinateMove(move, text);
-    printf("bestmove %s\n", text);
+    PrintBestMove(move);
 }
 
 void QuitCommand(const Words&) {

@@ -16,6 +16,8 @@ namespace {
 
 bool searchUnbounded = false;
 bool stopSeen = false;
+bool pondering = false;
+bool ponderHitSeen = false;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -91,7 +93,7 @@ class UciSearchReport final : public SearchReport {
         PrintFinalInfo(statistics, ThinkingMilliseconds());
     }
     bool PollInput() override {
-        if (stopSeen) return true;
+        if (stopSeen || ponderHitSeen) return true;
         std::string line;
         while (ReadLongWaitingLine(&line)) {
             const LineDuringSearch action = HandleLineDuringSearch(line.c_str());
@@ -153,13 +155,19 @@ size_t FindCommandWord(const std::vector<std::string>& words) {
     return words.size();
 }
 
-void StartUciSearch(bool unbounded) {
+void StartUciSearch(bool unbounded, bool ponder) {
     searchUnbounded = unbounded;
     stopSeen = false;
+    pondering = ponder;
+    ponderHitSeen = false;
 }
 
 bool UciStopSeen() {
     return stopSeen;
+}
+
+bool UciPonderHitSeen() {
+    return ponderHitSeen;
 }
 
 LineDuringSearch HandleLineDuringSearch(const char* line) {
@@ -177,8 +185,11 @@ LineDuringSearch HandleLineDuringSearch(const char* line) {
     } else if (command == "debug") {
         if (at + 1 < words.size() && words[at + 1] == "on") uciDebug = true;
         if (at + 1 < words.size() && words[at + 1] == "off") uciDebug = false;
+    } else if (command == "ponderhit" && pondering) {
+        ponderHitSeen = true;
+        return StopLine;
     } else if (command == "ponderhit" || command.empty()) {
-        // Nothing to do: the engine never ponders, and a line without a command is ignored.
+        // Nothing to do: no ponder search is under way, and a line without a command is ignored.
     } else {
         return LaterLine;
     }
@@ -206,6 +217,8 @@ void ResetUciReport() {
     uciDebug = false;
     searchUnbounded = false;
     stopSeen = false;
+    pondering = false;
+    ponderHitSeen = false;
     pendingText.clear();
 }
 

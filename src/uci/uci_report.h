@@ -19,18 +19,22 @@ std::vector<std::string> SplitWords(const char* line);
 // words in front of a command ("joho debug on" turns debug on).
 size_t FindCommandWord(const std::vector<std::string>& words);
 
-// Prepares the report for one "go". An unbounded search (infinite, or without any limit) ends
-// when the input does: nobody could stop it any more.
-void StartUciSearch(bool unbounded);
+// Prepares the report for one search of a "go". An unbounded search (infinite, pondering, or
+// without any limit) ends when the input does: nobody could stop it any more. A ponder search
+// also ends at "ponderhit".
+void StartUciSearch(bool unbounded, bool ponder = false);
 // Whether the running search has been told to stop.
 bool UciStopSeen();
+// Whether the ponder search has been told that the move it pondered on was played.
+bool UciPonderHitSeen();
 enum LineDuringSearch : uint8_t {
-    StopLine,    // "stop": the search ends
+    StopLine,    // "stop", or "ponderhit" while pondering: the search ends
     HandledLine, // answered at once ("isready", "debug") or ignored
     LaterLine,   // a command for after the search: the caller keeps the line
 };
-// Acts on a line read while a search runs or waits for "stop": "stop", "isready", "quit" (which
-// ends the process) and "debug" cannot wait; the rest is for the loop after the search.
+// Acts on a line read while a search runs or waits for "stop": "stop", "ponderhit", "isready",
+// "quit" (which ends the process) and "debug" cannot wait; the rest is for the loop after the
+// search.
 LineDuringSearch HandleLineDuringSearch(const char* line);
 
 // The final line after a search that returns a move: nodes, time, rate and table fill.
