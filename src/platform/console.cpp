@@ -50,10 +50,3 @@ void ConsoleWrite(const char* text) {
 void SetConsoleSink(ConsoleSink sink) {
     consoleSink = sink;
 }
-
-int64_t MoveTimeHardLimit(int64_t moveMs) {
-    constexpr int64_t LargestReserve = 50;
-    if (moveMs <= 0) return moveMs;
-    const int64_t reserve = moveMs / 5 < LargestReserve ? moveMs / 5 : LargestReserve;
-    return moveMs - reserve;
-}

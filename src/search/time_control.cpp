@@ -93,9 +93,16 @@ void UseClockBudget(int32_t budgetMs, int64_t remainingMs) {
     hardLimitMs = HardLimitForClock(budgetMs, remainingMs);
 }
 
+int64_t MoveTimeHardLimit(int64_t moveMs) {
+    constexpr int64_t LargestReserve = 50;
+    if (moveMs <= 0) return moveMs;
+    const int64_t reserve = moveMs / 5 < LargestReserve ? moveMs / 5 : LargestReserve;
+    return moveMs - reserve;
+}
+
 void UseMoveTime(int32_t budgetMs) {
     timeBudget = budgetMs;
-    hardLimitMs = budgetMs;
+    hardLimitMs = MoveTimeHardLimit(budgetMs);
 }
 
 void UseNoTimeLimit(int32_t budgetMs) {

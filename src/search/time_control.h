@@ -34,11 +34,20 @@ extern int64_t remainingClockMs;
 // remaining clock, and never below the budget itself.
 int64_t HardLimitForClock(int32_t budgetMs, int64_t remainingMs);
 
+// The hard limit for a fixed time per move ("st", "movetime"), in milliseconds. The GUI times
+// the whole answer, from its command to the move it reads, and a GUI that enforces the time per
+// move (Cute Chess does, with no margin unless told) forfeits an engine that is one
+// millisecond late. Stopped at exactly the time, the answer came 0 to 6 ms late on an idle
+// machine and up to 9 ms late at a load of 21 on 15 cores (the capture search looks at the clock
+// every 16384 nodes, about 8 ms, and the statistics follow): a fifth of the time, at most 50 ms,
+// is kept back for that. A time of 0 or less stays as it is.
+int64_t MoveTimeHardLimit(int64_t moveMs);
+
 // The three ways a front end sets up the time of the next searches; each sets timeBudget and
 // hardLimitMs. By a clock: the budget (BudgetFromClock for "time") and the remaining clock in
-// milliseconds give the hard limit. By a fixed time per move ("st"): the budget is also the hard
-// limit. By depth only ("sd"): no hard limit, and DepthOnlyBudget unless the caller gives another
-// soft budget.
+// milliseconds give the hard limit. By a fixed time per move ("st", "movetime"): the budget is
+// the whole time, the hard limit MoveTimeHardLimit of it. By depth only ("sd"): no hard limit,
+// and DepthOnlyBudget unless the caller gives another soft budget.
 void UseClockBudget(int32_t budgetMs, int64_t remainingMs);
 void UseMoveTime(int32_t budgetMs);
 void UseNoTimeLimit(int32_t budgetMs = DepthOnlyBudget);

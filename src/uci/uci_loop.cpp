@@ -262,7 +262,6 @@ int8_t SetSearchLimits(const GoLimits& limits, bool* bounded) {
                                  : limits.moveMs < 0             ? 0
                                                                  : limits.moveMs);
         UseMoveTime(moveMs);
-        hardLimitMs = MoveTimeHardLimit(moveMs);
         depthLimit = TimedDepthLimit;
     } else if (!limits.infinite && clockMs != NotGiven) {
         // The clock formula counts centiseconds, as the xboard "time" command gives them.

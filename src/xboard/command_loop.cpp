@@ -228,9 +228,6 @@ void SecondsCommand(const char* rest) {
     }
     const int32_t budget = BudgetFromSeconds(seconds);
     UseMoveTime(budget);
-    // The soft budget stays the whole time; the stop inside an iteration comes early enough for
-    // the move to reach the GUI in time.
-    hardLimitMs = MoveTimeHardLimit(budget);
     depthLimit = TimedDepthLimit;
 }
 

@@ -134,7 +134,7 @@ struct HardLimitCase {
 };
 
 const HardLimitCase hardLimitCases[] = {
-    {"MoveTime", false, 250, 0, 250},
+    {"MoveTime", false, 250, 0, 200},
     {"ClockAtTheShareOfTheRemainder", true, 390, 8000, 1000},
     {"ClockShareOfTheRemainder", true, 390, 6400, 800},
 };
@@ -178,12 +178,12 @@ TEST_F(Stop, HardLimitIsFixedAtTheStart) {
     static int64_t* clock = nullptr;
     clock = &now;
     SetClockSource([] { return *clock; });
-    UseMoveTime(100);
+    UseMoveTime(100); // a hard limit of 80
     StartDeadline();
     UseNoTimeLimit();
-    now = 99;
+    now = 79;
     EXPECT_FALSE(HardLimitReached());
-    now = 100;
+    now = 80;
     EXPECT_TRUE(HardLimitReached());
     StartDeadline();
     now = 1000000;

@@ -1,5 +1,6 @@
-// Time control: the budget rules of "time" and "st", saturation instead of overflow, and the
-// deadline measured as a difference on the millisecond clock, also across a wrap of 32 bits.
+// Time control: the budget rules of "time" and "st", the hard limits, saturation instead of
+// overflow, and the deadline measured as a difference on the millisecond clock, also across a
+// wrap of 32 bits.
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST(TimeSettings, EachWayOfSettingTimeSetsBothLimits) {
     EXPECT_EQ(remainingClockMs, 60000);
     UseMoveTime(BudgetFromSeconds(5));
     EXPECT_EQ(timeBudget, 5000);
-    EXPECT_EQ(hardLimitMs, 5000);
+    EXPECT_EQ(hardLimitMs, 4950);
     UseNoTimeLimit();
     EXPECT_EQ(timeBudget, DepthOnlyBudget);
     EXPECT_EQ(hardLimitMs, NoHardLimit);
@@ -171,6 +172,32 @@ TEST(Clock, RealClockIsMonotonic) {
     const int64_t first = ReadMilliseconds();
     const int64_t second = ReadMilliseconds();
     EXPECT_GE(second, first);
+}
+
+// The reserve for the way to the GUI grows with the time up to its cap, and never turns a time
+// into a negative one.
+struct MoveTimeCase {
+    int64_t moveMs;
+    int64_t hardLimit;
+};
+
+TEST(MoveTimeHardLimit, KeepsAFifthBackUpTo50Milliseconds) {
+    const MoveTimeCase cases[] = {
+        {-4, -4},
+        {0, 0},
+        {1, 1},
+        {4, 4},
+        {5, 4},
+        {100, 80},
+        {250, 200},
+        {251, 201},
+        {1000, 950},
+        {5000, 4950},
+        {33554432, 33554382},
+        {2147483647, 2147483597},
+    };
+    for (const MoveTimeCase& c : cases)
+        EXPECT_EQ(MoveTimeHardLimit(c.moveMs), c.hardLimit) << c.moveMs;
 }
 
 } // namespace
