@@ -12,6 +12,7 @@
 #include "board/move_tables.h"
 #include "board/movegen_detail.h"
 #include "board/piece_bits.h"
+#include "board/ray_bits.h"
 #include "platform/console.h"
 
 void TooManyCheckers() {
@@ -146,6 +147,29 @@ inline Out PawnMovesOf(Square s, Out out, Square ep) {
     return PawnCaptureOf<C, towardsA>(s, out, promoting, ep);
 }
 
+// Castling of side c, not in check; the rights guarantee king and rook are unmoved, the
+// squares are tested here. Whether the king stands on its square or is lifted makes no
+// difference: out of check no enemy line runs through it.
+template <class Out>
+Out CastlingMoves(Colour c, Colour o, Out out) {
+    const uint8_t r = castlingRights[gamePly];
+    const Square e = c == White ? 37 : 149;
+    if (r & (c == White ? WhiteKingSide : BlackKingSide)) {
+        const Square f = static_cast<Square>(e + 1), g = static_cast<Square>(e + 2);
+        if (board[f] == Empty && board[g] == Empty && !IsAttacked(f, o) && !IsAttacked(g, o))
+            out = Put(out, e, g, 0, 0, CastleKingSide);
+    }
+    if (r & (c == White ? WhiteQueenSide : BlackQueenSide)) {
+        // The rook passes the b-square, the king does not: only d and c must be safe.
+        const Square d = static_cast<Square>(e - 1), cs = static_cast<Square>(e - 2),
+                     b = static_cast<Square>(e - 3);
+        if (board[d] == Empty && board[cs] == Empty && board[b] == Empty && !IsAttacked(d, o) &&
+            !IsAttacked(cs, o))
+            out = Put(out, e, cs, 0, 0, CastleQueenSide);
+    }
+    return out;
+}
+
 template <class Out>
 Out KingMovesTo(Square k, Out out) {
     const Colour c = sideToMove;
@@ -172,24 +196,8 @@ Out KingMovesTo(Square k, Out out) {
         }
     }
 
-    // 3. Castling; the rights guarantee king and rook are unmoved, the squares are tested here.
-    if (checkCount == 0) {
-        const uint8_t r = castlingRights[gamePly];
-        const Square e = c == White ? 37 : 149;
-        if (r & (c == White ? WhiteKingSide : BlackKingSide)) {
-            const Square f = static_cast<Square>(e + 1), g = static_cast<Square>(e + 2);
-            if (board[f] == Empty && board[g] == Empty && !IsAttacked(f, o) && !IsAttacked(g, o))
-                out = Put(out, e, g, 0, 0, CastleKingSide);
-        }
-        if (r & (c == White ? WhiteQueenSide : BlackQueenSide)) {
-            // The rook passes the b-square, the king does not: only d and c must be safe.
-            const Square d = static_cast<Square>(e - 1), cs = static_cast<Square>(e - 2),
-                         b = static_cast<Square>(e - 3);
-            if (board[d] == Empty && board[cs] == Empty && board[b] == Empty && !IsAttacked(d, o) &&
-                !IsAttacked(cs, o))
-                out = Put(out, e, cs, 0, 0, CastleQueenSide);
-        }
-    }
+    // 3.
+    if (checkCount == 0) out = CastlingMoves(c, o, out);
 
     // 4.
     board[k] = static_cast<PieceCode>(King | c);
@@ -327,22 +335,6 @@ inline Out PieceMovesAt(Square s, PieceCode piece, Out out, Square ep) {
     return out;
 }
 
-// Every piece of one kind, found through its bit set.
-template <Colour C, int Slot, class Out>
-inline Out KindMovesOf(Out out, Square ep) {
-    for (uint64_t set = pieceBits[C][Slot]; set != 0; set &= set - 1) {
-        const Square s = piecebits::LowestSquare(set);
-        if constexpr (Slot == piecebits::PawnSlot) out = PawnMovesOf<C>(s, out, ep);
-        if constexpr (Slot == piecebits::KnightSlot) out = KnightMovesOf<C>(s, out);
-        if constexpr (Slot == piecebits::KingSlot) out = KingMovesTo(s, out);
-        if constexpr (Slot == piecebits::BishopSlot || Slot == piecebits::QueenSlot)
-            out = SliderMoves<false, true>(s, out, C == White ? Black : White);
-        if constexpr (Slot == piecebits::RookSlot || Slot == piecebits::QueenSlot)
-            out = SliderMoves<true, true>(s, out, C == White ? Black : White);
-    }
-    return out;
-}
-
 // The number of set bits, without the processor's own instruction (the default build runs on
 // every x86-64).
 inline int CountBits(uint64_t x) {
@@ -352,12 +344,13 @@ inline int CountBits(uint64_t x) {
     return static_cast<int>((x * 0x0101010101010101) >> 56);
 }
 
-// The tally of side C's pawn and knight moves (not in check). Unpinned pawns are counted all at
-// once, a whole set of pushes or captures per shift, a promotion as its four moves; their en
-// passant and every pinned pawn go through the list's own code. An unpinned knight's moves are
-// the squares it reaches that hold no piece of its own.
+// The tally of side C's moves, not in check. Unpinned pawns are counted all at once, a whole set
+// of pushes or captures per shift, a promotion as its four moves; their en passant and every
+// pinned pawn go through the list's own code. An unpinned knight, bishop, rook or queen moves to
+// every square it reaches that holds no piece of its own; a pinned one goes through the list's
+// code. The king steps to the neighbours that are neither its own pieces' nor attacked.
 template <Colour C>
-MoveTally PawnAndKnightTally(MoveTally out, Square ep) {
+MoveTally TallyOf(MoveTally out, Square ep) {
     using namespace piecebits;
     constexpr Colour O = C == White ? Black : White;
     constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
@@ -369,19 +362,20 @@ MoveTally PawnAndKnightTally(MoveTally out, Square ep) {
                          ours[QueenSlot] | ours[KingSlot];
     const uint64_t enemies = theirs[PawnSlot] | theirs[KnightSlot] | theirs[BishopSlot] |
                              theirs[RookSlot] | theirs[QueenSlot] | theirs[KingSlot];
-    const uint64_t empty = ~(own | enemies);
+    const uint64_t occupied = own | enemies;
 
+    // 1. Pawns.
     const uint64_t pawns = ours[PawnSlot];
     const uint64_t free = pawns & ~pinnedBits;
     uint64_t one, two, towardsH, towardsA;
     if constexpr (C == White) {
-        one = (free << 8) & empty;
-        two = ((one & DoubleStepRank) << 8) & empty;
+        one = (free << 8) & ~occupied;
+        two = ((one & DoubleStepRank) << 8) & ~occupied;
         towardsH = ((free & ~FileH) << 9) & enemies;
         towardsA = ((free & ~FileA) << 7) & enemies;
     } else {
-        one = (free >> 8) & empty;
-        two = ((one & DoubleStepRank) >> 8) & empty;
+        one = (free >> 8) & ~occupied;
+        two = ((one & DoubleStepRank) >> 8) & ~occupied;
         towardsH = ((free & ~FileH) >> 7) & enemies;
         towardsA = ((free & ~FileA) >> 9) & enemies;
     }
@@ -394,24 +388,38 @@ MoveTally PawnAndKnightTally(MoveTally out, Square ep) {
     for (uint64_t set = pawns & pinnedBits; set != 0; set &= set - 1)
         out = PawnMovesOf<C>(LowestSquare(set), out, ep);
 
+    // 2. Knights; a pinned one never moves.
     for (uint64_t set = ours[KnightSlot] & ~pinnedBits; set != 0; set &= set - 1)
         out.n += CountBits(masks.knightFrom[LowestSquare(set)] & ~own);
+
+    // 3. Sliders.
+    const uint64_t diagonal = ours[BishopSlot] | ours[QueenSlot];
+    const uint64_t straight = ours[RookSlot] | ours[QueenSlot];
+    for (uint64_t set = diagonal & ~pinnedBits; set != 0; set &= set - 1)
+        out.n += CountBits(raybits::DiagonalReach(__builtin_ctzll(set), occupied) & ~own);
+    for (uint64_t set = straight & ~pinnedBits; set != 0; set &= set - 1)
+        out.n += CountBits(raybits::StraightReach(__builtin_ctzll(set), occupied) & ~own);
+    for (uint64_t set = diagonal & pinnedBits; set != 0; set &= set - 1)
+        out = SliderMoves<false, true>(LowestSquare(set), out, O);
+    for (uint64_t set = straight & pinnedBits; set != 0; set &= set - 1)
+        out = SliderMoves<true, true>(LowestSquare(set), out, O);
+
+    // 4. The king. Out of check no enemy line runs through its square, so it need not be lifted
+    //    for the attack tests.
+    for (uint64_t kings = ours[KingSlot]; kings != 0; kings &= kings - 1) {
+        for (uint64_t set = masks.kingFrom[LowestSquare(kings)] & ~own; set != 0; set &= set - 1)
+            out.n += !IsAttacked(LowestSquare(set), O);
+        out = CastlingMoves(C, O, out);
+    }
     return out;
 }
 
-// Step 5 of AllMoves for side C: piece by piece in list order. A tally takes the pieces kind by
-// kind instead, which spares the test of each piece's kind.
+// Step 5 of AllMoves for side C: piece by piece in list order; a tally counts by sets instead.
 template <Colour C, class Out>
 Out PieceMovesOf(Out out) {
     using namespace piecebits;
     const Square ep = epSquare[gamePly];
-    if constexpr (!InListOrder<Out>) {
-        out = PawnAndKnightTally<C>(out, ep);
-        out = KindMovesOf<C, BishopSlot>(out, ep);
-        out = KindMovesOf<C, RookSlot>(out, ep);
-        out = KindMovesOf<C, QueenSlot>(out, ep);
-        return KindMovesOf<C, KingSlot>(out, ep);
-    }
+    if constexpr (!InListOrder<Out>) return TallyOf<C>(out, ep);
     const int pieces = pieceCount[C];
     for (int i = 0; i < pieces; i++)
         out = PieceMovesAt<C>(pieceList[C][i].square, pieceList[C][i].piece, out, ep);
