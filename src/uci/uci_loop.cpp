@@ -1,11 +1,9 @@
 #include "uci/uci_loop.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -16,6 +14,7 @@
 #include "platform/input.h"
 #include "platform/process.h"
 #include "platform/version.h"
+#include "platform/words.h"
 #include "position/make_move.h"
 #include "position/setup.h"
 #include "search/driver.h"
@@ -58,17 +57,6 @@ void StartNewGame() {
     NewGame();
     searchScore = 0;
     engineSetUp = true;
-}
-
-// A number word that fits in 64 bits; false otherwise.
-bool ReadNumber(const std::string& word, int64_t* value) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long number = strtoll(word.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE) return false;
-    *value = number;
-    return true;
 }
 
 bool EqualsIgnoringCase(const std::string& a, const char* b) {
@@ -116,7 +104,8 @@ void SetOptionCommand(const Words& words) {
 
     if (EqualsIgnoringCase(name, "Hash")) {
         int64_t megabytes = 0;
-        if (!ReadNumber(value, &megabytes)) {
+        // One word, a number: "64 MB" is no size.
+        if (value.find(' ') != std::string::npos || !ReadNumber(value.c_str(), &megabytes)) {
             printf("info string bad Hash value '%s'\n", value.c_str());
             return;
         }
@@ -214,7 +203,7 @@ GoLimits ReadGoLimits(const Words& words) {
         // winc, binc and movestogo are read past: the budget, like the xboard clock's, counts
         // the time left only. searchmoves is not supported: its moves are passed over.
         int64_t value = 0;
-        if (i + 1 < words.size() && ReadNumber(words[i + 1], &value)) {
+        if (i + 1 < words.size() && ReadNumber(words[i + 1].c_str(), &value)) {
             if (target != nullptr) *target = value;
             ++i;
         }

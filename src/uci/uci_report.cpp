@@ -7,6 +7,7 @@
 #include "eval/score.h"
 #include "platform/input.h"
 #include "platform/process.h"
+#include "platform/words.h"
 #include "search/time_control.h"
 #include "uci/uci_move.h"
 
@@ -18,10 +19,6 @@ bool searchUnbounded = false;
 bool stopSeen = false;
 bool pondering = false;
 bool ponderHitSeen = false;
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
 
 const char* const commandWords[] = {
     "uci",      "debug", "isready", "setoption", "register", "ucinewgame",
@@ -130,21 +127,6 @@ void EmitCoreLine(const std::string& line) {
 }
 
 } // namespace
-
-std::vector<std::string> SplitWords(const char* line) {
-    std::vector<std::string> words;
-    const char* p = line;
-    for (;;) {
-        while (IsBlank(*p))
-            ++p;
-        if (*p == '\0') break;
-        const char* start = p;
-        while (*p != '\0' && !IsBlank(*p))
-            ++p;
-        words.emplace_back(start, static_cast<size_t>(p - start));
-    }
-    return words;
-}
 
 size_t FindCommandWord(const std::vector<std::string>& words) {
     for (size_t i = 0; i < words.size(); ++i) {

@@ -13,8 +13,6 @@
 // "debug on": the core's notes and settings reach the GUI as info strings too.
 extern bool uciDebug;
 
-// The words of a line, split at blanks, tabs and line ends.
-std::vector<std::string> SplitWords(const char* line);
 // Index of the first word that is a UCI command, or words.size(): the protocol skips unknown
 // words in front of a command ("joho debug on" turns debug on).
 size_t FindCommandWord(const std::vector<std::string>& words);

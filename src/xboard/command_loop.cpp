@@ -1,8 +1,6 @@
 #include "xboard/command_loop.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "xboard/analyze.h"
@@ -16,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/input.h"
 #include "platform/process.h"
+#include "platform/words.h"
 #include "position/setup.h"
 #include "search/driver.h"
 #include "search/game.h"
@@ -50,33 +49,6 @@ int sideNamedNow = -1;
 // The search never goes deeper than 30 plies; a larger "sd" just means "as deep as it goes".
 constexpr int64_t DeepestDepthLimit = 127;
 constexpr int8_t TimedDepthLimit = 32;
-
-bool IsSeparator(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// Copies the word starting at text (after any separators) into word, at most 255 characters;
-// returns the position after it.
-const char* ReadWord(const char* text, char* word) {
-    while (IsSeparator(*text)) text++;
-    size_t n = 0;
-    while (*text != '\0' && !IsSeparator(*text) && n < 255) word[n++] = *text++;
-    word[n] = '\0';
-    return text;
-}
-
-// Reads a decimal number that forms the first word of text. False when there is none, when the
-// word is not a number from end to end, or when it does not fit in 64 bits.
-bool ReadNumber(const char* text, int64_t* value) {
-    while (IsSeparator(*text)) text++;
-    char* end = nullptr;
-    errno = 0;
-    const long long number = strtoll(text, &end, 10);
-    if (end == text || errno == ERANGE) return false;
-    if (*end != '\0' && !IsSeparator(*end)) return false;
-    *value = number;
-    return true;
-}
 
 // Where a command's text argument starts: one character after the command word, whatever that
 // character is. "told\n" thus has an empty text, not a text of one newline.
@@ -161,7 +133,7 @@ void MemoryCommand(const char* rest) {
 
 void VariantCommand(const char* rest) {
     char name[256];
-    ReadWord(rest, name);
+    ReadWord(rest, name, sizeof name);
     if (strcmp(name, "normal") != 0) fputs("unknown variant\n", stdout);
 }
 
@@ -233,7 +205,7 @@ void SecondsCommand(const char* rest) {
 
 void UndoCommand(const char* rest) {
     char count[256];
-    ReadWord(rest, count);
+    ReadWord(rest, count, sizeof count);
     int64_t number = 0;
     if (count[0] != '\0' && !ReadNumber(count, &number)) {
         ReportBadArgument();
@@ -366,7 +338,7 @@ void HandleInputLine() {
     if (!xboardMode) fputs("\n> ", stdout);
     // The word is cleared first by construction: a line of blanks gives the empty word, never
     // the word of the line before.
-    const char* rest = ReadWord(inputLine, commandWord);
+    const char* rest = ReadWord(inputLine, commandWord, sizeof commandWord);
     sideNamedBefore = sideNamedNow;
     sideNamedNow = -1;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/input.h"
+#include "platform/words.h"
 #include "xboard/analyze.h"
 #include "xboard/command_loop.h"
 
@@ -20,18 +21,6 @@ bool EndsTheTurn(const char* word) {
     return strcmp(word, "force") == 0 || strcmp(word, "new") == 0 || strcmp(word, "result") == 0;
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// The first word of the line, as the command loop reads it.
-void FirstWord(const char* line, char* word) {
-    while (IsBlank(*line)) ++line;
-    size_t n = 0;
-    while (*line != '\0' && !IsBlank(*line)) word[n++] = *line++;
-    word[n] = '\0';
-}
-
 // Runs the line as the command loop would between searches.
 void RunNow(const char* line) {
     strcpy(inputLine, line);
@@ -46,7 +35,8 @@ bool PollXboardInput() {
     char line[MaxInputLine + 1];
     char word[MaxInputLine + 1];
     while (ReadWaitingLine(line)) {
-        FirstWord(line, word);
+        // The first word of the line, as the command loop reads it.
+        ReadWord(line, word, sizeof word);
         if (strcmp(word, "quit") == 0) {
             RunNow(line); // ends the process
         } else if (analyzeMode) {

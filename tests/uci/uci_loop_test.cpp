@@ -371,6 +371,7 @@ TEST_F(UciTest, OptionsAreAnnouncedAndUnknownOnesRefused) {
                                "option name Clear Hash type button\n"
                                "uciok\n");
     EXPECT_EQ(RunUci({"setoption name Hash value many"}), "info string bad Hash value 'many'\n");
+    EXPECT_EQ(RunUci({"setoption name Hash value 64 MB"}), "info string bad Hash value '64 MB'\n");
     EXPECT_EQ(RunUci({"setoption name Style value Risky"}), "info string no option 'Style'\n");
     EXPECT_EQ(RunUci({"setoption name hash value 40", "setoption name clear hash"}), "");
 }
