@@ -335,9 +335,11 @@ inline Out PieceMovesAt(Square s, PieceCode piece, Out out, Square ep) {
     return out;
 }
 
-// The number of set bits, without the processor's own instruction (the default build runs on
-// every x86-64).
-inline int CountBits(uint64_t x) {
+// The number of set bits: with Popcnt the processor's instruction (the caller must be compiled for
+// it), else a portable count.
+template <bool Popcnt>
+[[gnu::always_inline]] inline int CountBits(uint64_t x) {
+    if constexpr (Popcnt) return __builtin_popcountll(x);
     x = x - ((x >> 1) & 0x5555555555555555);
     x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
     x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
@@ -349,12 +351,12 @@ inline int CountBits(uint64_t x) {
 // pinned pawn go through the list's own code. An unpinned knight, bishop, rook or queen moves to
 // every square it reaches that holds no piece of its own; a pinned one goes through the list's
 // code. The king steps to the neighbours that are neither its own pieces' nor attacked.
-template <Colour C>
-MoveTally TallyOf(MoveTally out, Square ep) {
+template <Colour C, bool Popcnt>
+[[gnu::always_inline]] inline MoveTally TallyOf(MoveTally out, Square ep) {
     using namespace piecebits;
     constexpr Colour O = C == White ? Black : White;
     constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
-    constexpr uint64_t DoubleStepRank = C == White ? 0xFFull << 16 : 0xFFull << 40;  // after one step
+    constexpr uint64_t DoubleStepRank = C == White ? 0xFFull << 16 : 0xFFull << 40;  // one step on
     constexpr uint64_t LastRank = C == White ? 0xFFull << 56 : 0xFFull;
     const uint64_t* ours = pieceBits[C];
     const uint64_t* theirs = pieceBits[O];
@@ -379,10 +381,11 @@ MoveTally TallyOf(MoveTally out, Square ep) {
         towardsH = ((free & ~FileH) >> 7) & enemies;
         towardsA = ((free & ~FileA) >> 9) & enemies;
     }
-    out.n += CountBits(one) + CountBits(two) + CountBits(towardsH) + CountBits(towardsA);
+    out.n += CountBits<Popcnt>(one) + CountBits<Popcnt>(two) + CountBits<Popcnt>(towardsH) +
+             CountBits<Popcnt>(towardsA);
     if (((one | towardsH | towardsA) & LastRank) != 0)
-        out.n += 3 * (CountBits(one & LastRank) + CountBits(towardsH & LastRank) +
-                      CountBits(towardsA & LastRank));
+        out.n += 3 * (CountBits<Popcnt>(one & LastRank) + CountBits<Popcnt>(towardsH & LastRank) +
+                      CountBits<Popcnt>(towardsA & LastRank));
     for (uint64_t set = masks.pawnFrom[C][ep] & free; set != 0; set &= set - 1)
         if (!EnPassantExposesKing(LowestSquare(set))) out.n++;
     for (uint64_t set = pawns & pinnedBits; set != 0; set &= set - 1)
@@ -390,15 +393,15 @@ MoveTally TallyOf(MoveTally out, Square ep) {
 
     // 2. Knights; a pinned one never moves.
     for (uint64_t set = ours[KnightSlot] & ~pinnedBits; set != 0; set &= set - 1)
-        out.n += CountBits(masks.knightFrom[LowestSquare(set)] & ~own);
+        out.n += CountBits<Popcnt>(masks.knightFrom[LowestSquare(set)] & ~own);
 
     // 3. Sliders.
     const uint64_t diagonal = ours[BishopSlot] | ours[QueenSlot];
     const uint64_t straight = ours[RookSlot] | ours[QueenSlot];
     for (uint64_t set = diagonal & ~pinnedBits; set != 0; set &= set - 1)
-        out.n += CountBits(raybits::DiagonalReach(__builtin_ctzll(set), occupied) & ~own);
+        out.n += CountBits<Popcnt>(raybits::DiagonalReach(__builtin_ctzll(set), occupied) & ~own);
     for (uint64_t set = straight & ~pinnedBits; set != 0; set &= set - 1)
-        out.n += CountBits(raybits::StraightReach(__builtin_ctzll(set), occupied) & ~own);
+        out.n += CountBits<Popcnt>(raybits::StraightReach(__builtin_ctzll(set), occupied) & ~own);
     for (uint64_t set = diagonal & pinnedBits; set != 0; set &= set - 1)
         out = SliderMoves<false, true>(LowestSquare(set), out, O);
     for (uint64_t set = straight & pinnedBits; set != 0; set &= set - 1)
@@ -414,12 +417,11 @@ MoveTally TallyOf(MoveTally out, Square ep) {
     return out;
 }
 
-// Step 5 of AllMoves for side C: piece by piece in list order; a tally counts by sets instead.
+// Step 5 of AllMoves for side C: piece by piece in list order.
 template <Colour C, class Out>
 Out PieceMovesOf(Out out) {
     using namespace piecebits;
     const Square ep = epSquare[gamePly];
-    if constexpr (!InListOrder<Out>) return TallyOf<C>(out, ep);
     const int pieces = pieceCount[C];
     for (int i = 0; i < pieces; i++)
         out = PieceMovesAt<C>(pieceList[C][i].square, pieceList[C][i].piece, out, ep);
@@ -482,4 +484,31 @@ void GenerateMoves(Move** list, uint8_t* count) {
     timesGenerated++;
 }
 
-int CountMoves() { return AllMoves(MoveTally{0}).n; }
+namespace {
+
+// AllMoves with a tally: in check the evasions, else the count by sets.
+template <bool Popcnt>
+[[gnu::always_inline]] inline int Tally() {
+    FindPinsAndChecks();
+    if (checkCount != 0) return EvasionsTo(MoveTally{0}).n;
+    const Square ep = epSquare[gamePly];
+    const MoveTally tally = sideToMove == White ? TallyOf<White, Popcnt>(MoveTally{0}, ep)
+                                                : TallyOf<Black, Popcnt>(MoveTally{0}, ep);
+    return tally.n;
+}
+
+// The tally counts many bit sets, a single instruction on nearly every x86-64 processor; the
+// default build may not assume it, so the processor is asked once.
+[[gnu::target("popcnt")]] int TallyWithPopcnt() { return Tally<true>(); }
+
+}  // namespace
+
+int PortableCountMoves() { return Tally<false>(); }
+
+int CountMoves() {
+    static const bool popcnt = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("popcnt") != 0;
+    }();
+    return popcnt ? TallyWithPopcnt() : PortableCountMoves();
+}

@@ -13,6 +13,9 @@ void GenerateMoves(Move** list, uint8_t* count);
 // The number of moves GenerateMoves would list here, found by the same generator without writing
 // or allocating a list: the last ply of perft. Refreshes the pin and check record; no statistics.
 int CountMoves();
+// CountMoves as it runs on a processor without a bit-count instruction (CountMoves takes this
+// path there), so that the checks can run it everywhere.
+int PortableCountMoves();
 
 // Quiescence moves: captures and promotions, or every legal evasion when in check. Relies on the
 // pin and check record of the current position (NoLegalMove leaves it); no statistics, no castling.

@@ -80,17 +80,12 @@ inline Move* PutIf(Move* out, bool take, Square from, Square to, PieceCode captu
 }
 
 // The other output of the same generators: a tally that counts the moves and writes none (the
-// last ply of perft wants only the number). A generator written over `Out` takes either, so the
-// count can never disagree with the list. A tally has no order, so the generator may visit the
-// pieces in whatever order is quickest.
+// last ply of perft wants only the number). A generator written over `Out` takes either. A tally
+// has no order, so out of check it counts whole sets of moves at once and hands only the pinned
+// pieces, en passant and castling to the list's own code (CountMoves).
 struct MoveTally {
     int n;
 };
-
-template <class Out>
-constexpr bool InListOrder = true;
-template <>
-inline constexpr bool InListOrder<MoveTally> = false;
 
 inline MoveTally Put(MoveTally out, Square, Square, PieceCode, PieceCode, uint8_t) {
     return {out.n + 1};

@@ -198,6 +198,7 @@ bool GeneratorsAgree(std::string* why) {
     uint8_t nMoves = 0;
     GenerateMoves(&moves, &nMoves);
     const int tally = CountMoves();
+    const int portableTally = PortableCountMoves();
     movesGenerated = movesBefore;
     timesGenerated = timesBefore;
 
@@ -207,8 +208,9 @@ bool GeneratorsAgree(std::string* why) {
     const Colour o = c == White ? Black : White;
     if ((none != 0) != (nMoves == 0)) {
         ok = Fail(&fault, "NoLegalMove is %d, GenerateMoves finds %d moves", none, nMoves);
-    } else if (tally != nMoves) {
-        ok = Fail(&fault, "CountMoves counts %d moves, GenerateMoves lists %d", tally, nMoves);
+    } else if (tally != nMoves || portableTally != nMoves) {
+        ok = Fail(&fault, "CountMoves counts %d moves (portable %d), GenerateMoves lists %d", tally,
+                  portableTally, nMoves);
     } else if (checkCount != checks) {
         ok = Fail(&fault, "NoLegalMove counts %d checkers, GenerateMoves %d", checks, checkCount);
     } else if ((checkCount != 0) != (IsAttacked(kingSquare[c], o) != 0)) {

@@ -41,9 +41,9 @@ void SetConsistencyBaseline();
 // castling rights and en-passant square against the board, the key against a recount, the sums
 // against a recount (beyond the baseline, only the castling credit and the capture mark of the
 // moves made since may separate them), and the generators against each other: NoLegalMove is 1
-// exactly when GenerateMoves finds nothing, CountMoves counts as many moves as GenerateMoves
-// lists, GenerateCaptures lists exactly the captures and promotions among the moves (all of them
-// when in check) in the same order, every move's fields fit the board, the generators leave the
-// position and the move-list count as they found them. Returns false with a description of the
-// first fault found.
+// exactly when GenerateMoves finds nothing, CountMoves (both forms) counts as many moves as
+// GenerateMoves lists, GenerateCaptures lists exactly the captures and promotions among the moves
+// (all of them when in check) in the same order, every move's fields fit the board, the
+// generators leave the position and the move-list count as they found them. Returns false with
+// a description of the first fault found.
 bool PositionIsConsistent(std::string* why);

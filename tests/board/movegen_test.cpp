@@ -109,6 +109,7 @@ TEST_P(GenerationOrder, CountMovesCountsTheListedMoves) {
     const uint16_t lists = nrMoveLists;
     const uint64_t moves = movesGenerated, times = timesGenerated;
     EXPECT_EQ(CountMoves(), static_cast<int>(GetParam().moves.size()));
+    EXPECT_EQ(PortableCountMoves(), static_cast<int>(GetParam().moves.size()));
     EXPECT_EQ(nrMoveLists, lists);
     EXPECT_EQ(movesGenerated, moves);
     EXPECT_EQ(timesGenerated, times);
@@ -251,6 +252,7 @@ TEST(GenerateMoves, TheMostMovesOfAnyKnownPosition) {
     SetUpEngine("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
     EXPECT_EQ(AllMoves().size(), 218u);
     EXPECT_EQ(CountMoves(), 218);
+    EXPECT_EQ(PortableCountMoves(), 218);
 }
 
 // The tally agrees with the list where castling, en passant and promotions decide the count.
@@ -262,7 +264,9 @@ TEST(CountMoves, AgreesWithTheListOnCastlingEnPassantAndPromotions) {
     for (const EnPassantCase& c : enPassantCases) fens.push_back(c.fen);
     for (const char* fen : fens) {
         SetUpEngine(fen);
-        EXPECT_EQ(CountMoves(), static_cast<int>(AllMoves().size())) << fen;
+        const int listed = static_cast<int>(AllMoves().size());
+        EXPECT_EQ(CountMoves(), listed) << fen;
+        EXPECT_EQ(PortableCountMoves(), listed) << fen;
     }
 }
 
