@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "position/hash_keys.h"
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -106,6 +107,12 @@ void DecodeBlock(const uint8_t* bytes, const KeyBlock& block) {
     }
 }
 
+// On a little-endian machine the tables in memory are already the file's image: the blocks go
+// straight between the file and the tables, with no byte shuffling ("new" reads the file every
+// time, so this is most of its cost).
+constexpr bool TablesAreFileImage =
+    std::endian::native == std::endian::little && sizeof(HashKey) == EntryBytes;
+
 // Reads the sixteen blocks, one read each. A short read changes only the bytes it delivered, so
 // whatever lies beyond the end of the file keeps its previous value. True when the file held
 // exactly the layout: every block complete and nothing after the last one.
@@ -113,6 +120,10 @@ bool ReadKeyFile(FILE* file) {
     size_t total = 0;
     uint8_t bytes[LargestBlockBytes];
     for (const KeyBlock& block : keyBlocks) {
+        if constexpr (TablesAreFileImage) {
+            total += fread(block.keys, 1, block.count * EntryBytes, file);
+            continue;
+        }
         EncodeBlock(block, bytes);
         total += fread(bytes, 1, block.count * EntryBytes, file);
         DecodeBlock(bytes, block);
@@ -187,9 +198,13 @@ void WriteKeyFile() {
     bool written = true;
     uint8_t bytes[LargestBlockBytes];
     for (const KeyBlock& block : keyBlocks) {
-        EncodeBlock(block, bytes);
         const size_t size = block.count * EntryBytes;
-        written = written && fwrite(bytes, 1, size, file) == size;
+        const void* image = block.keys;
+        if constexpr (!TablesAreFileImage) {
+            EncodeBlock(block, bytes);
+            image = bytes;
+        }
+        written = written && fwrite(image, 1, size, file) == size;
     }
     written = (fclose(file) == 0) && written;
     if (!written || rename(tempName, "random.tab") != 0) unlink(tempName);

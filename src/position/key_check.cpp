@@ -41,8 +41,9 @@ struct KeyBefore {
 // The keys that occur more than once in the set, each once and in order; usually there are
 // none. "new" checks all keys twice, and a pass over the whole set per key would cost 600,000
 // comparisons each time: instead every key goes once into an open-addressing table with room
-// for more than twice the set, where a repeated key finds its first copy.
-int CollectRepeatedKeys(HashKey* repeated) {
+// for more than twice the set, where a repeated key finds its first copy. *zeroFound tells
+// whether a key of the set is zero in both words.
+int CollectRepeatedKeys(HashKey* repeated, bool* zeroFound) {
     constexpr uint32_t Slots = 2048;
     static_assert(Slots >= 2 * KeySetSize);
     HashKey set[KeySetSize];
@@ -50,8 +51,10 @@ int CollectRepeatedKeys(HashKey* repeated) {
     HashKey slot[Slots];
     uint8_t copies[Slots] = {};
     int count = 0;
+    *zeroFound = false;
     for (int i = 0; i < size; ++i) {
         const HashKey key = set[i];
+        if (key.key0 == 0 && key.key1 == 0) *zeroFound = true;
         uint32_t at = ((key.key0 ^ (key.key1 * 0x9E3779B9u)) * 0x85EBCA6Bu) >> 21;
         while (copies[at] != 0 && !SameKey(slot[at], key)) at = (at + 1) & (Slots - 1);
         if (copies[at] == 0) {
@@ -91,7 +94,10 @@ uint32_t CheckHashKeys() {
         {"queenHashTable", queenHashTable},   {"kingHashTable", kingHashTable},
     };
     HashKey repeated[KeySetSize];
-    const int count = CollectRepeatedKeys(repeated);
+    bool zeroFound = false;
+    const int count = CollectRepeatedKeys(repeated, &zeroFound);
+    // The usual case: nothing to name, so no walk over the tables in the order of the report.
+    if (count == 0 && !zeroFound) return 0;
     auto isUnique = [&repeated, count](HashKey key) { return UniqueAmong(repeated, count, key); };
 
     uint32_t lines = 0;

@@ -57,7 +57,7 @@ struct SessionEnd {
 };
 
 // One run of the program on the input, after ResetProgramState, with every search capped at
-// two plies and 50,000 nodes and polling its input every 16 full-width nodes (and every 256
+// two plies and 10,000 nodes and polling its input every 16 full-width nodes (and every 256
 // capture-search nodes), a table of 1,024 entries, and
 // "memory" and the UCI Hash option off. Before it returns, the
 // invariants every run must keep are checked (the position consistent, no move list or line
