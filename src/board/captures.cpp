@@ -124,12 +124,20 @@ Move* CapturesOf(Move* out) {
     const uint64_t enemies = other[1] | other[2] | other[3] | other[4] | other[5] | other[6];
     const uint64_t occupied = enemies | own[1] | own[2] | own[3] | own[4] | own[5] | own[6];
     const Square ep = epSquare[gamePly];
+    // The pawns worth a closer look: those with an enemy piece or the en-passant square on a
+    // capture square, and those about to promote.
+    constexpr uint64_t FileA = 0x0101010101010101ull, FileH = FileA << 7;
+    constexpr uint64_t PromotionRank = C == White ? 0xFFull << 48 : 0xFFull << 8;
+    const uint64_t targets = enemies | masks.bit[ep];
+    const uint64_t busyPawns =
+        own[1] & (PromotionRank | (C == White ? (targets & ~FileA) >> 9 | (targets & ~FileH) >> 7
+                                              : (targets & ~FileH) << 9 | (targets & ~FileA) << 7));
     const int pieces = pieceCount[C];
     for (int i = 0; i < pieces; i++) {
         const Square s = pieceList[C][i].square;
         const PieceCode piece = pieceList[C][i].piece;
         if (piece & Pawn) {
-            out = PawnCapturesOf<C>(s, out, ep);
+            if (busyPawns & masks.bit[s]) out = PawnCapturesOf<C>(s, out, ep);
         } else if (piece & Knight) {
             if (pinDirection[s] != 0 || (masks.knightFrom[s] & enemies) == 0) continue;
             for (int16_t offset : knightOffsets) {

@@ -159,7 +159,7 @@ template <bool WriteText>
 inline void PlayMove(const Move& played) {
     // The move, the side and the ply in locals: every byte stored below (board, rights, counts)
     // could otherwise alias them and force them to be read again.
-    const Move move = played;
+    const Move move = CopyMove(played);
     const Colour d = sideToMove;
     const Colour o = d == White ? Black : White;
     const uint16_t p = gamePly;
@@ -293,7 +293,7 @@ void MakeMove(const Move& move) { PlayMove<true>(move); }
 void MakeMoveWithoutText(const Move& move) { PlayMove<false>(move); }
 
 void UnmakeMove() {
-    const Move m = gameMoves[gamePly - 1];
+    const Move m = CopyMove(gameMoves[gamePly - 1]);
     const Colour o = sideToMove;
     const Colour c = o == White ? Black : White;
     const Square from = m.from;
