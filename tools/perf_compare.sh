@@ -2,8 +2,8 @@
 # Perft speed of zorvani-perft beside Stockfish's on the same positions, measured in one run,
 # then zorvani-bench, then the search's node rate beside HoiChess's (tools/node_rate.py: st
 # searches of the same four positions, runs alternating) and, with BASE_BUILD, beside another
-# build of Zorvani. Both perfts count the last ply from the list size. Each figure is the best
-# of RUNS runs (the fastest run is the one least disturbed by other work on the machine);
+# build of Zorvani. Both perfts count the last ply without making its moves. Each figure is the
+# best of RUNS runs (the fastest run is the one least disturbed by other work on the machine);
 # Stockfish's time is its wall time minus that of a start-up without a search.
 #
 #   tools/perf_compare.sh [BUILD_DIR]      (default build; RUNS=3, STOCKFISH=stockfish,

@@ -3,9 +3,9 @@
 //
 //   zorvani-perft [--divide] [--full] [--check] DEPTH [FEN]
 //
-// Without a FEN the start position is used. The last ply is counted from the list size unless
-// --full is given; --check verifies the position's invariants at every node. --divide prints one
-// line per root move ("e2e4: 600") and an empty line. The last line is always
+// Without a FEN the start position is used. The last ply is counted without making its moves
+// unless --full is given; --check verifies the position's invariants at every node. --divide
+// prints one line per root move ("e2e4: 600") and an empty line. The last line is always
 // "Nodes searched: N"; time and speed go to standard error. Bad arguments: exit status 2.
 #include <dirent.h>
 #include <fcntl.h>

@@ -4,7 +4,9 @@
 // write the position; the generators write only the pin and check record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // ---- Colours -----------------------------------------------------------------------------
 using Colour = uint8_t;
@@ -65,10 +67,22 @@ struct Move {
     uint8_t flags;
 };
 
-// Two moves are the same move when all five fields are equal.
+// Two moves are the same move when all five fields are equal: the first seven bytes, compared as
+// one word (the eighth is padding).
 inline bool SameMove(const Move& a, const Move& b) {
-    return a.from == b.from && a.to == b.to && a.captured == b.captured &&
-           a.promotion == b.promotion && a.flags == b.flags;
+    static_assert(sizeof(Move) == 8 && offsetof(Move, flags) == 6);
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    uint64_t x, y;
+    memcpy(&x, &a, sizeof x);
+    memcpy(&y, &b, sizeof y);
+    return ((x ^ y) & 0x00FFFFFFFFFFFFFFull) == 0;
+}
+
+// A copy of the move as one 8-byte word rather than five fields.
+inline Move CopyMove(const Move& m) {
+    Move copy;
+    memcpy(static_cast<void*>(&copy), &m, sizeof copy);
+    return copy;
 }
 
 // A generator's work area holds every legal move of any position (at most 218); counts are 8-bit.

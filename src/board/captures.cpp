@@ -4,6 +4,7 @@
 #include "board/move_tables.h"
 #include "board/movegen.h"
 #include "board/movegen_detail.h"
+#include "board/piece_bits.h"
 
 Move* PawnCaptures(Square s, Move* out) {
     const Colour c = sideToMove;
@@ -79,29 +80,89 @@ Move* KingCaptures(Square k, Move* out) {
     return out;
 }
 
-// The piece-by-piece part of GenerateCaptures (not in check) for side C.
+// The squares beyond each square along each ray, as bit sets, in rayDirections order.
+struct Rays {
+    uint64_t beyond[8][SquareSlots];
+};
+
+constexpr Rays BuildRays() {
+    Rays r{};
+    for (int s = 0; s < SquareSlots; s++) {
+        if (!piecebits::OnBoard(s)) continue;
+        for (int d = 0; d < 8; d++)
+            for (int t = s + rayDirections[d]; piecebits::OnBoard(t); t += rayDirections[d])
+                r.beyond[d][s] |= piecebits::masks.bit[t];
+    }
+    return r;
+}
+
+constexpr Rays rays = BuildRays();
+
+// The capture along ray d (a rayDirections index) from s, when the first piece on it is an
+// enemy's: the bit sets find that piece without walking the empty squares. A step that raises
+// the square raises the bit number as well, so the nearest piece is the lowest bit of the ray's
+// occupied squares, else the highest.
+template <int D>
+inline Move* RayCapture(Square s, Move* out, uint64_t occupied, uint64_t enemies) {
+    const uint64_t onRay = rays.beyond[D][s] & occupied;
+    if (onRay == 0) return out;
+    const int bit = rayDirections[D] > 0 ? __builtin_ctzll(onRay) : 63 - __builtin_clzll(onRay);
+    if ((enemies >> bit & 1) == 0) return out;
+    const Square t = piecebits::masks.square[bit];
+    return Put(out, s, t, board[t], 0, Capture);
+}
+
+// The piece-by-piece part of GenerateCaptures (not in check) for side C. The bit sets rule out
+// at once a knight or king with no enemy piece in reach and a ray with no piece on it; what is
+// left is generated as the board says, in the same order.
 template <Colour C>
 Move* CapturesOf(Move* out) {
     constexpr Colour O = C == White ? Black : White;
+    using piecebits::masks;
+    const uint64_t* own = pieceBits[C];
+    const uint64_t* other = pieceBits[O];
+    const uint64_t enemies = other[1] | other[2] | other[3] | other[4] | other[5] | other[6];
+    const uint64_t occupied = enemies | own[1] | own[2] | own[3] | own[4] | own[5] | own[6];
     const Square ep = epSquare[gamePly];
+    // The pawns worth a closer look: those with an enemy piece or the en-passant square on a
+    // capture square, and those about to promote.
+    constexpr uint64_t FileA = 0x0101010101010101ull, FileH = FileA << 7;
+    constexpr uint64_t PromotionRank = C == White ? 0xFFull << 48 : 0xFFull << 8;
+    const uint64_t targets = enemies | masks.bit[ep];
+    const uint64_t busyPawns =
+        own[1] & (PromotionRank | (C == White ? (targets & ~FileA) >> 9 | (targets & ~FileH) >> 7
+                                              : (targets & ~FileH) << 9 | (targets & ~FileA) << 7));
     const int pieces = pieceCount[C];
     for (int i = 0; i < pieces; i++) {
         const Square s = pieceList[C][i].square;
         const PieceCode piece = pieceList[C][i].piece;
         if (piece & Pawn) {
-            out = PawnCapturesOf<C>(s, out, ep);
+            if (busyPawns & masks.bit[s]) out = PawnCapturesOf<C>(s, out, ep);
         } else if (piece & Knight) {
-            if (pinDirection[s] != 0) continue;
+            if (pinDirection[s] != 0 || (masks.knightFrom[s] & enemies) == 0) continue;
             for (int16_t offset : knightOffsets) {
                 const Square t = static_cast<Square>(s + offset);
                 const PieceCode p = board[t];
                 if (IsPieceOf(p, O)) out = Put(out, s, t, p, 0, Capture);
             }
         } else if (piece & King) {
-            out = KingCaptures(s, out);
-        } else {
+            if ((masks.kingFrom[s] & enemies) != 0) out = KingCaptures(s, out);
+        } else if (pinDirection[s] != 0) {
             if (piece & DiagonalSliders) out = SliderMoves<false, false>(s, out, O);
             if (piece & StraightSliders) out = SliderMoves<true, false>(s, out, O);
+        } else {
+            if ((piece & DiagonalSliders) && (masks.diagonals[s] & enemies) != 0) {
+                out = RayCapture<0>(s, out, occupied, enemies);
+                out = RayCapture<1>(s, out, occupied, enemies);
+                out = RayCapture<2>(s, out, occupied, enemies);
+                out = RayCapture<3>(s, out, occupied, enemies);
+            }
+            if ((piece & StraightSliders) && (masks.lines[s] & enemies) != 0) {
+                out = RayCapture<4>(s, out, occupied, enemies);
+                out = RayCapture<5>(s, out, occupied, enemies);
+                out = RayCapture<6>(s, out, occupied, enemies);
+                out = RayCapture<7>(s, out, occupied, enemies);
+            }
         }
     }
     return out;

@@ -148,23 +148,24 @@ inline Out PawnMovesOf(Square s, Out out, Square ep) {
 }
 
 // Castling of side c, not in check; the rights guarantee king and rook are unmoved, the
-// squares are tested here. Whether the king stands on its square or is lifted makes no
-// difference: out of check no enemy line runs through it.
-template <class Out>
-Out CastlingMoves(Colour c, Colour o, Out out) {
+// squares are tested here, `attacked(s)` telling whether the enemy attacks s. Whether the king
+// stands on its square or is lifted makes no difference: out of check no enemy line runs
+// through it.
+template <class Out, class Attacked>
+Out CastlingMoves(Colour c, Out out, Attacked attacked) {
     const uint8_t r = castlingRights[gamePly];
     const Square e = c == White ? 37 : 149;
     if (r & (c == White ? WhiteKingSide : BlackKingSide)) {
         const Square f = static_cast<Square>(e + 1), g = static_cast<Square>(e + 2);
-        if (board[f] == Empty && board[g] == Empty && !IsAttacked(f, o) && !IsAttacked(g, o))
+        if (board[f] == Empty && board[g] == Empty && !attacked(f) && !attacked(g))
             out = Put(out, e, g, 0, 0, CastleKingSide);
     }
     if (r & (c == White ? WhiteQueenSide : BlackQueenSide)) {
         // The rook passes the b-square, the king does not: only d and c must be safe.
         const Square d = static_cast<Square>(e - 1), cs = static_cast<Square>(e - 2),
                      b = static_cast<Square>(e - 3);
-        if (board[d] == Empty && board[cs] == Empty && board[b] == Empty && !IsAttacked(d, o) &&
-            !IsAttacked(cs, o))
+        if (board[d] == Empty && board[cs] == Empty && board[b] == Empty && !attacked(d) &&
+            !attacked(cs))
             out = Put(out, e, cs, 0, 0, CastleQueenSide);
     }
     return out;
@@ -197,7 +198,8 @@ Out KingMovesTo(Square k, Out out) {
     }
 
     // 3.
-    if (checkCount == 0) out = CastlingMoves(c, o, out);
+    if (checkCount == 0)
+        out = CastlingMoves(c, out, [o](Square s) { return IsAttacked(s, o) != 0; });
 
     // 4.
     board[k] = static_cast<PieceCode>(King | c);
@@ -356,7 +358,7 @@ template <Colour C, bool Popcnt>
     using namespace piecebits;
     constexpr Colour O = C == White ? Black : White;
     constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
-    constexpr uint64_t DoubleStepRank = C == White ? 0xFFull << 16 : 0xFFull << 40;  // one step on
+    constexpr uint64_t DoubleStepRank = C == White ? 0xFFull << 16 : 0xFFull << 40;  // 3rd, 6th
     constexpr uint64_t LastRank = C == White ? 0xFFull << 56 : 0xFFull;
     const uint64_t* ours = pieceBits[C];
     const uint64_t* theirs = pieceBits[O];
@@ -408,11 +410,20 @@ template <Colour C, bool Popcnt>
         out = SliderMoves<true, true>(LowestSquare(set), out, O);
 
     // 4. The king. Out of check no enemy line runs through its square, so it need not be lifted
-    //    for the attack tests.
+    //    for the attack tests. Castling asks again about the f- and d-squares, empty neighbours
+    //    whose answers the steps already have.
     for (uint64_t kings = ours[KingSlot]; kings != 0; kings &= kings - 1) {
-        for (uint64_t set = masks.kingFrom[LowestSquare(kings)] & ~own; set != 0; set &= set - 1)
-            out.n += !IsAttacked(LowestSquare(set), O);
-        out = CastlingMoves(C, O, out);
+        const uint64_t neighbours = masks.kingFrom[LowestSquare(kings)];
+        uint64_t safe = 0;
+        for (uint64_t set = neighbours & ~own; set != 0; set &= set - 1) {
+            if (IsAttacked(LowestSquare(set), O)) continue;
+            out.n++;
+            safe |= set & -set;
+        }
+        out = CastlingMoves(C, out, [neighbours, safe](Square s) {
+            const uint64_t bit = masks.bit[s];
+            return (neighbours & bit) != 0 ? (safe & bit) == 0 : IsAttacked(s, O) != 0;
+        });
     }
     return out;
 }
@@ -420,7 +431,6 @@ template <Colour C, bool Popcnt>
 // Step 5 of AllMoves for side C: piece by piece in list order.
 template <Colour C, class Out>
 Out PieceMovesOf(Out out) {
-    using namespace piecebits;
     const Square ep = epSquare[gamePly];
     const int pieces = pieceCount[C];
     for (int i = 0; i < pieces; i++)
@@ -497,18 +507,26 @@ template <bool Popcnt>
     return tally.n;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 // The tally counts many bit sets, a single instruction on nearly every x86-64 processor; the
 // default build may not assume it, so the processor is asked once.
 [[gnu::target("popcnt")]] int TallyWithPopcnt() { return Tally<true>(); }
+
+bool HasPopcnt() {
+    static const bool popcnt = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("popcnt") != 0;
+    }();
+    return popcnt;
+}
+#else
+// Elsewhere the compiler's bit count is the best there is.
+int TallyWithPopcnt() { return Tally<true>(); }
+bool HasPopcnt() { return true; }
+#endif
 
 }  // namespace
 
 int PortableCountMoves() { return Tally<false>(); }
 
-int CountMoves() {
-    static const bool popcnt = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("popcnt") != 0;
-    }();
-    return popcnt ? TallyWithPopcnt() : PortableCountMoves();
-}
+int CountMoves() { return HasPopcnt() ? TallyWithPopcnt() : PortableCountMoves(); }

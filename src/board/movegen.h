@@ -10,8 +10,10 @@
 // check record first; adds to movesGenerated and timesGenerated.
 void GenerateMoves(Move** list, uint8_t* count);
 
-// The number of moves GenerateMoves would list here, found by the same generator without writing
-// or allocating a list: the last ply of perft. Refreshes the pin and check record; no statistics.
+// The number of moves GenerateMoves would list here, without writing or allocating a list: the
+// last ply of perft. Pinned pieces, en passant, castling and check evasions go through the list's
+// own code; the rest is counted from the bit sets of board/piece_bits.h, so the board must be as
+// MakeMove left it (no trial edit under way). Refreshes the pin and check record; no statistics.
 int CountMoves();
 // CountMoves as it runs on a processor without a bit-count instruction (CountMoves takes this
 // path there), so that the checks can run it everywhere.

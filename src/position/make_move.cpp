@@ -4,6 +4,8 @@
 // reversed step by step.
 #include "position/make_move.h"
 
+#include <cstddef>
+
 #include "board/move_text.h"
 #include "board/move_tables.h"
 #include "board/piece_bits.h"
@@ -15,6 +17,7 @@ Move gameMoves[PlyCapacity];
 char gameMoveText[PlyCapacity][8];
 uint16_t gameMovesCount;
 Square lastToSquare;
+KeyPrefetch keyPrefetch;
 
 namespace {
 
@@ -30,53 +33,48 @@ inline void AddPlacement(Colour c, int delta) {
     placementSum[c] = static_cast<int16_t>(placementSum[c] + delta);
 }
 
-// Clears one castling right and takes its key out, only while the right is still held.
-inline void DropRight(uint8_t right, const HashKey& key, uint8_t& rights, HashKey& position) {
-    if (rights & right) {
-        rights = static_cast<uint8_t>(rights & ~right);
-        XorKey(position, key);
-    }
-}
-
-// The placement and key tables of every piece code, chosen by its kind bits in the order
-// GetEvalTable and GetHashTable test them; a code without a kind bit has none, and those two
-// (with their error messages) are asked instead. Saves the chain of bit tests at every move.
-struct CodeTables {
-    int16_t (*eval)[SquareSlots];
-    HashKey (*keys)[SquareSlots];
+// The placement and key rows of every piece code, chosen by its kind bits in the order
+// GetEvalTable and GetHashTable test them and by its colour bit; a code without a kind bit has
+// none, and those two (with their error messages) are asked instead. Saves the chain of bit tests
+// at every move.
+struct CodeRows {
+    const int16_t* eval;
+    const HashKey* keys;
 };
 
-const auto codeTables = [] {
+const auto codeRows = [] {
     struct {
-        CodeTables byCode[256];
+        CodeRows byCode[256];
     } t{};
     for (int code = 0; code < 256; code++) {
-        CodeTables& e = t.byCode[code];
+        const int c = code & White;
+        CodeRows& e = t.byCode[code];
         if (code & Pawn) {
-            e = {pawnEvalTable, pawnHashTable};
+            e = {pawnEvalTable[c], pawnHashTable[c]};
         } else if (code & Knight) {
-            e = {knightEvalTable, knightHashTable};
+            e = {knightEvalTable[c], knightHashTable[c]};
         } else if (code & Bishop) {
-            e = {bishopEvalTable, bishopHashTable};
+            e = {bishopEvalTable[c], bishopHashTable[c]};
         } else if (code & Rook) {
-            e = {rookEvalTable, rookHashTable};
+            e = {rookEvalTable[c], rookHashTable[c]};
         } else if (code & Queen) {
-            e = {queenEvalTable, queenHashTable};
+            e = {queenEvalTable[c], queenHashTable[c]};
         } else if (code & King) {
-            e = {kingEvalTable, kingHashTable};
+            e = {kingEvalTable[c], kingHashTable[c]};
         }
     }
     return t;
 }();
 
+// The rows of a piece of colour c (the colour bit of every code on the board is its owner's).
 inline const int16_t* EvalTableOf(PieceCode piece, Colour c) {
-    const auto eval = codeTables.byCode[piece].eval;
-    return eval != nullptr ? eval[c] : GetEvalTable(piece, c);
+    const int16_t* eval = codeRows.byCode[piece].eval;
+    return eval != nullptr ? eval : GetEvalTable(piece, c);
 }
 
 inline const HashKey* KeysOf(PieceCode piece, Colour c) {
-    const auto keys = codeTables.byCode[piece].keys;
-    return keys != nullptr ? keys[c] : GetHashTable(piece, c);
+    const HashKey* keys = codeRows.byCode[piece].keys;
+    return keys != nullptr ? keys : GetHashTable(piece, c);
 }
 
 // The castling rights a move from or onto each square can take away (the rook corners).
@@ -158,14 +156,17 @@ void WritePendingText(uint16_t p) {
 }  // namespace
 
 template <bool WriteText>
-inline void PlayMove(const Move& move) {
+inline void PlayMove(const Move& played) {
+    // The move, the side and the ply in locals: every byte stored below (board, rights, counts)
+    // could otherwise alias them and force them to be read again.
+    const Move move = CopyMove(played);
     const Colour d = sideToMove;
     const Colour o = d == White ? Black : White;
     const uint16_t p = gamePly;
     const uint16_t n = static_cast<uint16_t>(p + 1);
-    HashKey& key = keyHistory[n];
     const Square from = move.from;
     const Square to = move.to;
+    const uint8_t flags = move.flags;
 
     // 1. Record. Playing the move already recorded at this ply again keeps its text, which was
     //    formatted when it was first played (the engine's side may have changed since).
@@ -178,102 +179,112 @@ inline void PlayMove(const Move& move) {
             FormatMove(move, gameMoveText[p]);
             pendingText[p].pending = false;
         } else {
-            pendingText[p] = PendingText{true, board[from], sideToMove, engineSide};
+            pendingText[p] = PendingText{true, board[from], d, engineSide};
         }
         gameMoves[p] = move;
         gamePly = n;
         gameMovesCount = n;
     }
 
-    // 2. Carry the per-ply state; a pawn move or capture can never be repeated past.
-    castlingRights[n] = castlingRights[p];
-    key = keyHistory[p];
-    lastIrreversible[n] = lastIrreversible[p];
+    // 2. The new key first, from the board as it still stands, so that the table slot of the
+    //    new position can be on its way while the pieces move. Steps 3 to 12 below follow the
+    //    order of the figures; the key's part of each is done here.
     const PieceCode mover = board[from];
-    if ((mover & Pawn) || move.captured != 0) lastIrreversible[n] = n;
-
-    // 3. and 4. The mover leaves `from` for `to`.
-    const int16_t* moverEval = EvalTableOf(mover, d);
-    AddPlacement(d, moverEval[to] - moverEval[from]);
+    HashKey key = keyHistory[p];
     const HashKey* moverKeys = KeysOf(mover, d);
     XorKey(key, moverKeys[from]);
     XorKey(key, moverKeys[to]);
-
-    // 5. A move from or onto a corner ends the castling on that side for good.
-    uint8_t& rights = castlingRights[n];
-    if ((cornerRights.bySquare[from] | cornerRights.bySquare[to]) != 0) {
-        const auto touches = [from, to](Square corner) { return from == corner || to == corner; };
-        if (touches(H1)) DropRight(WhiteKingSide, castlingHashTable[White][0], rights, key);
-        if (touches(A1)) DropRight(WhiteQueenSide, castlingHashTable[White][1], rights, key);
-        if (touches(H8)) DropRight(BlackKingSide, castlingHashTable[Black][0], rights, key);
-        if (touches(A8)) DropRight(BlackQueenSide, castlingHashTable[Black][1], rights, key);
+    uint8_t rights = castlingRights[p];
+    uint8_t lost = static_cast<uint8_t>(cornerRights.bySquare[from] | cornerRights.bySquare[to]);
+    if (mover & King)
+        lost |= d == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide;
+    lost &= rights;
+    if (lost != 0) {
+        if (lost & WhiteKingSide) XorKey(key, castlingHashTable[White][0]);
+        if (lost & WhiteQueenSide) XorKey(key, castlingHashTable[White][1]);
+        if (lost & BlackKingSide) XorKey(key, castlingHashTable[Black][0]);
+        if (lost & BlackQueenSide) XorKey(key, castlingHashTable[Black][1]);
+        rights = static_cast<uint8_t>(rights & ~lost);
     }
-
-    // 6. A king move, castling included, ends both of its side's rights.
-    if (mover & King) {
-        kingSquare[d] = to;
-        if (d == White) {
-            DropRight(WhiteKingSide, castlingHashTable[White][0], rights, key);
-            DropRight(WhiteQueenSide, castlingHashTable[White][1], rights, key);
-        } else {
-            DropRight(BlackKingSide, castlingHashTable[Black][0], rights, key);
-            DropRight(BlackQueenSide, castlingHashTable[Black][1], rights, key);
-        }
-    }
-
-    // 7. The victim; its figures come from the board, not from the move record.
-    if (move.flags & EnPassant) {
-        const Square v = pawnPushes[o][to][0];
-        materialSum[o] -= pieceValue[board[v]];
-        RemoveFromList(o, v);
-        board[v] = Empty;
-        AddPlacement(o, -pawnEvalTable[o][v]);
-        XorKey(key, pawnHashTable[o][v]);
-    } else if (move.flags & Capture) {
-        const PieceCode victim = board[to];
-        materialSum[o] -= pieceValue[victim];
-        RemoveFromList(o, to);
-        AddPlacement(o, -(EvalTableOf(victim, o)[to] + CaptureMark));
-        XorKey(key, KeysOf(victim, o)[to]);
-    }
-
-    // 8. The castling rook.
-    if (move.flags & (CastleKingSide | CastleQueenSide)) {
+    if (flags & EnPassant)
+        XorKey(key, pawnHashTable[o][pawnPushes[o][to][0]]);
+    else if (flags & Capture)
+        XorKey(key, KeysOf(board[to], o)[to]);
+    if (flags & (CastleKingSide | CastleQueenSide)) {
         Square home, castled;
         CastlingRookSquares(move, d, &home, &castled);
-        ShiftPiece(d, home, castled);
-        AddPlacement(d, rookEvalTable[d][castled] - rookEvalTable[d][home] + CastleCredit);
         XorKey(key, rookHashTable[d][home]);
         XorKey(key, rookHashTable[d][castled]);
     }
-
-    // 9. Promotion: steps 3 and 4 placed a pawn on `to`; swap it for the new piece.
-    if (move.flags & Promotion) {
-        const PieceCode q = move.promotion;
-        materialSum[d] += pieceValue[q] - pieceValue[board[from]];
-        ClearBit(board[from], from);
-        PlaceBit(q, from);
-        board[from] = q;
-        pieceList[d][pieceIndex[from]].piece = q;
-        AddPlacement(d, EvalTableOf(q, d)[to] - pawnEvalTable[d][to]);
-        XorKey(key, KeysOf(q, d)[to]);
+    if (flags & Promotion) {
+        XorKey(key, KeysOf(move.promotion, d)[to]);
         XorKey(key, pawnHashTable[d][to]);
+    }
+    if (flags & DoublePush) XorKey(key, enPassantHashTable[FileOf(from)]);
+    const Square lastEp = epSquare[p];
+    if (lastEp != NoEpSquare) XorKey(key, enPassantHashTable[FileOf(lastEp)]);
+    XorKey(key, movedHash);
+    if (keyPrefetch.base != nullptr)
+        __builtin_prefetch(keyPrefetch.base +
+                           (std::size_t{key.key0 & keyPrefetch.mask} << keyPrefetch.shift));
+    keyHistory[n] = key;
+    castlingRights[n] = rights;
+
+    // A pawn move or capture can never be repeated past.
+    lastIrreversible[n] = ((mover & Pawn) || move.captured != 0) ? n : lastIrreversible[p];
+
+    // 3. and 4. The mover leaves `from` for `to`.
+    const int16_t* moverEval = EvalTableOf(mover, d);
+    int ownPlacement = placementSum[d] + moverEval[to] - moverEval[from];
+
+    // 5. and 6. (rights and key above) A king move, castling included, moves the king square.
+    if (mover & King) kingSquare[d] = to;
+
+    // 7. The victim; its figures come from the board, not from the move record.
+    if (flags & (EnPassant | Capture)) {
+        if (flags & EnPassant) {
+            const Square v = pawnPushes[o][to][0];
+            materialSum[o] -= pieceValue[board[v]];
+            RemoveFromList(o, v);
+            board[v] = Empty;
+            AddPlacement(o, -pawnEvalTable[o][v]);
+        } else {
+            const PieceCode victim = board[to];
+            materialSum[o] -= pieceValue[victim];
+            RemoveFromList(o, to);
+            AddPlacement(o, -(EvalTableOf(victim, o)[to] + CaptureMark));
+        }
+    }
+
+    if (flags & (CastleKingSide | CastleQueenSide | Promotion)) {
+        // 8. The castling rook.
+        if (flags & (CastleKingSide | CastleQueenSide)) {
+            Square home, castled;
+            CastlingRookSquares(move, d, &home, &castled);
+            ShiftPiece(d, home, castled);
+            ownPlacement += rookEvalTable[d][castled] - rookEvalTable[d][home] + CastleCredit;
+        }
+
+        // 9. Promotion: steps 3 and 4 placed a pawn on `to`; swap it for the new piece.
+        if (flags & Promotion) {
+            const PieceCode q = move.promotion;
+            materialSum[d] += pieceValue[q] - pieceValue[mover];
+            ClearBit(mover, from);
+            PlaceBit(q, from);
+            board[from] = q;
+            pieceList[d][pieceIndex[from]].piece = q;
+            ownPlacement += EvalTableOf(q, d)[to] - pawnEvalTable[d][to];
+        }
     }
 
     // 10. Move the piece (over the victim of an ordinary capture).
     ShiftPiece(d, from, to);
 
-    // 11. En-passant square and key: in for a two-step push, out for the previous ply's.
-    if (move.flags & DoublePush) {
-        epSquare[n] = pawnPushes[d][from][0];
-        XorKey(key, enPassantHashTable[FileOf(from)]);
-    } else {
-        epSquare[n] = NoEpSquare;
-    }
-    if (epSquare[p] != NoEpSquare) XorKey(key, enPassantHashTable[FileOf(epSquare[p])]);
+    // 11. The en-passant square (its key above).
+    epSquare[n] = (flags & DoublePush) ? pawnPushes[d][from][0] : NoEpSquare;
 
     // 12.
-    XorKey(key, movedHash);
+    placementSum[d] = static_cast<int16_t>(ownPlacement);
     sideToMove = o;
 }
 
@@ -282,50 +293,59 @@ void MakeMove(const Move& move) { PlayMove<true>(move); }
 void MakeMoveWithoutText(const Move& move) { PlayMove<false>(move); }
 
 void UnmakeMove() {
-    const Move m = gameMoves[gamePly - 1];
-    const Colour c = sideToMove == White ? Black : White;
+    const Move m = CopyMove(gameMoves[gamePly - 1]);
     const Colour o = sideToMove;
+    const Colour c = o == White ? Black : White;
+    const Square from = m.from;
+    const Square to = m.to;
+    const uint8_t flags = m.flags;
 
     // 1.
-    gamePly--;
-    const uint16_t p = gamePly;
+    const uint16_t p = static_cast<uint16_t>(gamePly - 1);
+    gamePly = p;
     lastToSquare = p > 0 ? gameMoves[p - 1].to : 0;
     sideToMove = c;
 
     // 2. The piece goes back.
-    ShiftPiece(c, m.to, m.from);
-    if (board[m.from] & King) kingSquare[c] = m.from;
+    ShiftPiece(c, to, from);
+    PieceCode mover = board[from];
+    if (mover & King) kingSquare[c] = from;
+    int ownPlacement = placementSum[c];
 
-    // 3. A promoted piece becomes the pawn again.
-    if (m.flags & Promotion) {
-        const PieceCode g = board[m.from];
-        const PieceCode pawn = static_cast<PieceCode>(Pawn | c);
-        materialSum[c] += pieceValue[pawn] - pieceValue[g];
-        ClearBit(g, m.from);
-        PlaceBit(pawn, m.from);
-        board[m.from] = pawn;
-        pieceList[c][pieceIndex[m.from]].piece = pawn;
-        AddPlacement(c, pawnEvalTable[c][m.to] - EvalTableOf(g, c)[m.to]);
-    }
+    if (flags & (Promotion | CastleKingSide | CastleQueenSide)) {
+        // 3. A promoted piece becomes the pawn again.
+        if (flags & Promotion) {
+            const PieceCode g = mover;
+            const PieceCode pawn = static_cast<PieceCode>(Pawn | c);
+            materialSum[c] += pieceValue[pawn] - pieceValue[g];
+            ClearBit(g, from);
+            PlaceBit(pawn, from);
+            board[from] = pawn;
+            pieceList[c][pieceIndex[from]].piece = pawn;
+            ownPlacement += pawnEvalTable[c][to] - EvalTableOf(g, c)[to];
+            mover = pawn;
+        }
 
-    // 4. The castling rook goes home.
-    if (m.flags & (CastleKingSide | CastleQueenSide)) {
-        Square home, castled;
-        CastlingRookSquares(m, c, &home, &castled);
-        ShiftPiece(c, castled, home);
-        AddPlacement(c, rookEvalTable[c][home] - rookEvalTable[c][castled] - CastleCredit);
+        // 4. The castling rook goes home.
+        if (flags & (CastleKingSide | CastleQueenSide)) {
+            Square home, castled;
+            CastlingRookSquares(m, c, &home, &castled);
+            ShiftPiece(c, castled, home);
+            ownPlacement += rookEvalTable[c][home] - rookEvalTable[c][castled] - CastleCredit;
+        }
     }
 
     // 5. The victim returns at the end of its list.
-    if (m.flags & Capture) {
-        const bool enPassant = (m.flags & EnPassant) != 0;
-        const Square v = enPassant ? pawnPushes[o][m.to][0] : m.to;
+    if (flags & Capture) {
+        const bool enPassant = (flags & EnPassant) != 0;
+        const Square v = enPassant ? pawnPushes[o][to][0] : to;
         const PieceCode cp = m.captured;
         materialSum[o] += pieceValue[cp];
-        pieceIndex[v] = pieceCount[o];
-        pieceList[o][pieceCount[o]] = PieceEntry{v, cp};
+        const uint8_t last = pieceCount[o];
+        pieceIndex[v] = last;
+        pieceList[o][last] = PieceEntry{v, cp};
         PlaceBit(cp, v);
-        pieceCount[o]++;
+        pieceCount[o] = static_cast<uint8_t>(last + 1);
         board[v] = cp;
         if (enPassant)
             AddPlacement(o, pawnEvalTable[o][v]);
@@ -334,6 +354,6 @@ void UnmakeMove() {
     }
 
     // 6. The mover's placement (the pawn again after a promotion).
-    const int16_t* moverEval = EvalTableOf(board[m.from], c);
-    AddPlacement(c, moverEval[m.from] - moverEval[m.to]);
+    const int16_t* moverEval = EvalTableOf(mover, c);
+    placementSum[c] = static_cast<int16_t>(ownPlacement + moverEval[from] - moverEval[to]);
 }

@@ -14,6 +14,17 @@ extern char gameMoveText[PlyCapacity][8];
 extern uint16_t gameMovesCount;
 extern Square lastToSquare;
 
+// Where the search's table keeps the slot of a key: base + ((key0 & mask) << shift). MakeMove asks
+// the processor for the new position's slot as soon as it knows the key, so the read is on its
+// way while the pieces move. A hint only, which changes nothing; the table sets it (base null:
+// no table).
+struct KeyPrefetch {
+    const char* base;
+    uint32_t mask;
+    uint32_t shift;
+};
+extern KeyPrefetch keyPrefetch;
+
 // The move must come from the generators for this position (or be matched against them), with
 // sideToMove the mover; the caller keeps gamePly below PlyCapacity - 1.
 void MakeMove(const Move& move);

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
-// Leaves of the tree `depth` plies below the current position. The last ply is counted from the
-// list size unless `full`, which makes and takes back every move of the last ply as well.
+// Leaves of the tree `depth` plies below the current position. The last ply is counted
+// (CountMoves) without making its moves unless `full`, which makes and takes back every move of
+// the last ply as well.
 uint64_t Perft(int depth, bool full);
 
 // The same walk, checking at every node (leaves included) that the position is consistent, that

@@ -226,6 +226,12 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
         return 0;
     }
 
+    // At the horizon the quiescence search needs the legal-move test: running it before the
+    // probe gives the table entry MakeSearchMove asked for the time to arrive. It changes only
+    // the pin and check record, which nothing before the quiescence search reads.
+    const bool horizon = depth <= 0 || gamePly >= PlyCapacity - 1;
+    const uint8_t noMove = horizon ? NoLegalMove() : 0;
+
     // 3. Table probe.
     TableResult table{};
     table.depth = -1;
@@ -274,9 +280,9 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
 
     // 6. Horizon: the quiescence search takes over, reusing this node's probe. At the end of the
     // per-ply arrays no move may be made, so the node is scored there as well.
-    if (depth <= 0 || gamePly >= PlyCapacity - 1) {
-        const int16_t score = Quiescence(alpha, beta, line, table.depth, table.value, table.bound,
-                                         table.subtreeNodes);
+    if (horizon) {
+        const int16_t score =
+            TestedQuiescence(noMove, alpha, beta, line, table.depth, table.value, table.bound);
         if (*line != nullptr && (*line)->text[0] != '.') MarkHorizon(*line);
         return score;
     }
@@ -399,7 +405,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
     NodeHeap heap(list, count, depth >= 3);
     for (int last = count - 1; last >= 0; --last) {
         if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
-        const Move candidate = heap.At(0);
+        const Move candidate = heap.Top();
         const bool searched = (haveRefutation && SameMove(candidate, refutationMove)) ||
                               (haveTableMove && SameMove(candidate, tableMove));
         if (!searched) {

@@ -52,23 +52,49 @@ inline uint64_t FixedKey(const Move& m, Square last, uint8_t index) {
 }  // namespace
 
 NodeHeap::NodeHeap(const Move* list, uint8_t count, bool historyMayChange)
-    : list_(list), live_(historyMayChange) {
+    : list_(list), live_(historyMayChange), pending_(false), count_(count), top_(0) {
     const Square last = lastToSquare;
+    if (live_) {
+        for (int i = 0; i < count; ++i)
+            key_[i] = FixedKey(list[i], last, static_cast<uint8_t>(i));
+        for (int i = count / 2 - 1; i >= 1; --i)
+            Sift<true>(static_cast<uint8_t>(i), static_cast<uint8_t>(count - 1));
+        return;
+    }
+    // The keys, and on the way the best of them and whether another one equals it.
     const uint16_t (*history)[SquareSlots] = historyTable[sideToMove];
+    uint64_t best = 0;
+    bool tied = false;
     for (int i = 0; i < count; ++i) {
         const Move& m = list[i];
-        key_[i] = FixedKey(m, last, static_cast<uint8_t>(i)) |
-                  (live_ ? 0 : uint64_t{history[m.from][m.to]} << 8);
+        const uint64_t key =
+            FixedKey(m, last, static_cast<uint8_t>(i)) | uint64_t{history[m.from][m.to]} << 8;
+        key_[i] = key;
+        const uint64_t rank = key >> 8;  // above 0: the mover's bits are never all set
+        if (rank > best) {
+            best = rank;
+            top_ = static_cast<uint8_t>(i);
+            tied = false;
+        } else if (rank == best) {
+            tied = true;
+        }
     }
-    for (int i = count / 2 - 1; i >= 1; --i) {
-        if (live_)
-            Sift<true>(static_cast<uint8_t>(i), static_cast<uint8_t>(count - 1));
-        else
+    if (tied) {
+        for (int i = count / 2 - 1; i >= 1; --i)
             Sift<false>(static_cast<uint8_t>(i), static_cast<uint8_t>(count - 1));
+    } else {
+        pending_ = true;
     }
 }
 
-void NodeHeap::SiftTop(uint8_t last) {
+void NodeHeap::Build() {
+    const uint8_t last = static_cast<uint8_t>(count_ - 1);
+    for (int i = count_ / 2 - 1; i >= 1; --i) Sift<false>(static_cast<uint8_t>(i), last);
+    if (last > 0) Sift<false>(0, last);
+    pending_ = false;
+}
+
+void NodeHeap::SiftFromTop(uint8_t last) {
     if (live_)
         Sift<true>(0, last);
     else

@@ -23,22 +23,38 @@ void SiftBest(Move* list, uint8_t i, uint8_t last);
 // unless the search below the node can raise them between two picks (historyMayChange); then
 // they are read at every comparison. Picks the same moves in the same order as the SiftBest
 // loop on the bare list.
+//
+// With fixed counters the heap is built only when a second pick is asked for: most nodes end
+// after their first move, and when one move ranks strictly above all others it is the first
+// pick whatever the heap's shape. The keys never change, so a heap built late is the one an
+// early build would have left.
 class NodeHeap {
   public:
     // Ranks list[0..count-1] and builds the heap as a search node does (count > 0).
     NodeHeap(const Move* list, uint8_t count, bool historyMayChange);
     // SiftBest(list, 0, last), last > 0: the best of entries 0..last comes to entry 0.
-    void SiftTop(uint8_t last);
+    void SiftTop(uint8_t last) {
+        if (!pending_) SiftFromTop(last);
+    }
     // Entry last over entry 0, once entry 0 has been searched.
-    void DropTop(uint8_t last) { key_[0] = key_[last]; }
-    // The move at heap entry i (0 is the top).
-    const Move& At(uint8_t i) const { return list_[key_[i] & 255]; }
+    void DropTop(uint8_t last) {
+        if (pending_) Build();
+        key_[0] = key_[last];
+    }
+    // The move at the top of the heap (entry 0).
+    const Move& Top() const { return list_[pending_ ? top_ : key_[0] & 255]; }
 
   private:
     template <bool Live>
     void Sift(uint8_t i, uint8_t last);
+    void SiftFromTop(uint8_t last);
+    // The heap as the node would have built it, with the first pick sifted to the top.
+    void Build();
     const Move* list_;
     bool live_;
+    bool pending_;  // not built yet: the first pick is the strictly best move, list_[top_]
+    uint8_t count_;
+    uint8_t top_;
     uint64_t key_[MoveListCapacity];
 };
 // The worst-first counterpart, used by SortMoves.

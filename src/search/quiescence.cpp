@@ -34,12 +34,10 @@ int16_t LeafReturn(int16_t score, PathMove** line) {
 
 } // namespace
 
-int16_t LeafEvaluation(int8_t ttDepth, int16_t ttValue, uint8_t ttBound, uint32_t ttSubtree) {
-    // 2. first: mate or stalemate. This also refreshes the pin and check record that the capture
-    // generator relies on for this position. It reads nothing the probe writes, and running it
-    // before the probe gives the table entry MakeMove asked for the time to arrive.
-    const uint8_t noMove = NoLegalMove();
+namespace {
 
+// LeafEvaluation with the legal-move test already run (its answer in noMove).
+int16_t LeafScore(uint8_t noMove, int8_t ttDepth, int16_t ttValue, uint8_t ttBound) {
     // 1. Probe unless the full-width node above has done it for us.
     if (ttDepth == -2) {
         TableResult table{};
@@ -47,13 +45,12 @@ int16_t LeafEvaluation(int8_t ttDepth, int16_t ttValue, uint8_t ttBound, uint32_
             ttDepth = table.depth;
             ttValue = table.value;
             ttBound = table.bound;
-            ttSubtree = table.subtreeNodes;
         } else {
             ttDepth = -1;
         }
     }
-    (void)ttSubtree;
 
+    // 2. Mate or stalemate, as the legal-move test found.
     if (noMove) {
         if (checkCount != 0) {
             return static_cast<int16_t>(static_cast<int>(gamePly) - static_cast<int>(startPly) -
@@ -81,10 +78,26 @@ int16_t LeafEvaluation(int8_t ttDepth, int16_t ttValue, uint8_t ttBound, uint32_
     return score;
 }
 
+}  // namespace
+
+int16_t LeafEvaluation(int8_t ttDepth, int16_t ttValue, uint8_t ttBound, uint32_t ttSubtree) {
+    (void)ttSubtree;
+    // The legal-move test first: it also refreshes the pin and check record that the capture
+    // generator relies on for this position. It reads nothing the probe writes, and running it
+    // before the probe gives the table entry MakeSearchMove asked for the time to arrive.
+    return LeafScore(NoLegalMove(), ttDepth, ttValue, ttBound);
+}
+
 int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth, int16_t ttValue,
                    uint8_t ttBound, uint32_t ttSubtree) {
+    (void)ttSubtree;
+    return TestedQuiescence(NoLegalMove(), alpha, beta, line, ttDepth, ttValue, ttBound);
+}
+
+int16_t TestedQuiescence(uint8_t noMove, int16_t alpha, int16_t beta, PathMove** line,
+                         int8_t ttDepth, int16_t ttValue, uint8_t ttBound) {
     // 1. Stand pat.
-    const int16_t standPat = LeafEvaluation(ttDepth, ttValue, ttBound, ttSubtree);
+    const int16_t standPat = LeafScore(noMove, ttDepth, ttValue, ttBound);
 
     // 2. Stand-pat cut-off.
     if (standPat >= beta) return LeafReturn(standPat, line);
@@ -143,7 +156,7 @@ int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth,
     // 8. Every move with the full window; a strictly better one replaces the whole line.
     for (int last = count - 1; last >= 0; --last) {
         if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
-        const Move candidate = heap.At(0);
+        const Move candidate = heap.Top();
         if (!(haveRefutation && SameMove(candidate, refutationMove))) {
             PathMove* temporary = nullptr;
             MakeSearchMove(candidate);

@@ -38,6 +38,10 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line);
 // the calling AlphaBeta node; ttDepth -1 means none, -2 that LeafEvaluation must probe itself.
 int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth, int16_t ttValue,
                    uint8_t ttBound, uint32_t ttSubtree);
+// Quiescence for a node whose legal-move test (NoLegalMove, which also leaves the pin and check
+// record) has already been run, with its answer.
+int16_t TestedQuiescence(uint8_t noMove, int16_t alpha, int16_t beta, PathMove** line,
+                         int8_t ttDepth, int16_t ttValue, uint8_t ttBound);
 // Stand-pat score: mate and stalemate scores, -16000 in check, else material and placement,
 // clamped by a table bound when one is at hand.
 int16_t LeafEvaluation(int8_t ttDepth, int16_t ttValue, uint8_t ttBound, uint32_t ttSubtree);
@@ -52,9 +56,6 @@ bool TableMoveFitsBoard(const Move& move);
 // board only (it lifts and replaces pieces for the king-safety test) and counts nothing.
 bool IsLegalMove(const Move& move);
 
-// MakeMove for the search: the table entry of the new position is asked for the moment its key is
-// known, so the memory access overlaps the work before the probe.
-inline void MakeSearchMove(const Move& move) {
-    MakeMoveWithoutText(move);
-    PrefetchTableEntry(keyHistory[gamePly].key0);
-}
+// MakeMove for the search (no move text); MakeMove asks for the table slot of the new position
+// the moment its key is known, so the memory access overlaps the work before the probe.
+inline void MakeSearchMove(const Move& move) { MakeMoveWithoutText(move); }

@@ -116,6 +116,7 @@ void ReleaseTable() {
     transpositionTable = nullptr;
     tableStamps = nullptr;
     filledEntries = 0;
+    keyPrefetch = KeyPrefetch{};
 }
 
 void ResetTables() {
@@ -168,6 +169,9 @@ void AllocateTable() {
     }
     transpositionTable = reinterpret_cast<TtSlot*>(start);
     tableStamps = reinterpret_cast<uint8_t*>(start + slotBytes);
+    static_assert(sizeof(TtSlot) == 1u << 5);
+    keyPrefetch = KeyPrefetch{reinterpret_cast<const char*>(transpositionTable),
+                              static_cast<uint32_t>(slots - 1), 5};
 }
 
 void InitTables() {

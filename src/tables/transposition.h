@@ -65,14 +65,6 @@ inline uint8_t& TableStamp(uint32_t i) {
     return i < half ? tableStamps[2 * i] : tableStamps[2 * (i - half) + 1];
 }
 
-// Asks the processor to fetch the slot of a key ahead of the probe: called as soon as the new
-// key is known, so the memory access overlaps the work before the probe. No effect on the
-// table's contents.
-inline void PrefetchTableEntry(uint32_t key0) {
-    if (transpositionTable != nullptr)
-        __builtin_prefetch(&transpositionTable[key0 & ((1u << tableSettings.nrTtBits) - 1)]);
-}
-
 // What a probe found; depth -1 means nothing usable, -2 (quiescence only) not probed yet.
 struct TableResult {
     int8_t depth;

@@ -15,6 +15,10 @@ Scenarios:
   move-now  A long time control from a loaded position (White to move): Zorvani starts to think,
             Move Now (its key, Ctrl+M) makes it move at once; then it takes Black (Ctrl+B) and
             Move Now from the Engine menu, clicked with the mouse, does the same.
+  edit-game A long think from a loaded position (White to move, Zorvani White): Mode -> Edit
+            Game makes xboard send "force" and "ping" and wait ("Aborting engine think"); the
+            pong must come within a second and no move may follow. A move then made on the
+            board (h2-h3; xboard shows Black at the bottom) must be taken as White's.
 
 Both fail on any "illegal" from xboard, any error line from Zorvani, and an engine that does not
 end cleanly after xboard's "quit". Without xboard, Xvfb, xdotool or ImageMagick the session is
@@ -184,11 +188,15 @@ class Session:
         self.note(f"clicked {what}")
         time.sleep(0.5)
 
-    def drag(self, source, target):
-        """Moves a piece on the board (White at the bottom) with the mouse."""
+    def drag(self, source, target, flipped=False):
+        """Moves a piece on the board (White at the bottom, or Black when FLIPPED) with the
+        mouse."""
         def centre(square):
-            return (SQUARE_A8_CENTRE[0] + SQUARE_SIZE * (ord(square[0]) - ord("a")),
-                    SQUARE_A8_CENTRE[1] + SQUARE_SIZE * (8 - int(square[1])))
+            column, row = ord(square[0]) - ord("a"), 8 - int(square[1])
+            if flipped:
+                column, row = 7 - column, 7 - row
+            return (SQUARE_A8_CENTRE[0] + SQUARE_SIZE * column,
+                    SQUARE_A8_CENTRE[1] + SQUARE_SIZE * row)
         (x0, y0), (x1, y1) = centre(source), centre(target)
         self.xdotool("mousemove", x0, y0, "mousedown", 1, "mousemove", (x0 + x1) // 2,
                      (y0 + y1) // 2, "mousemove", x1, y1, "mouseup", 1)
@@ -373,6 +381,43 @@ def scenario_move_now(session):
     return []
 
 
+def scenario_edit_game(session):
+    asked = session.wait_for("send", r"^go$", "'go' from xboard", timeout=30)
+    time.sleep(3.0)
+    if session.find("recv", r"^move ", after=asked) is not None:
+        raise Failure("Zorvani moved before Edit Game: the time control is not long enough to "
+                      "test it")
+    session.clear_menu_bar()
+    session.click(MENU_MODE, "the Mode menu")
+    session.click(MENU_MODE_EDIT_GAME, "Mode -> Edit Game")
+    force = session.wait_for("send", r"^force$", "'force' after Edit Game", after=asked,
+                             timeout=10)
+    ping = session.wait_for("send", r"^ping \d+$", "'ping' after 'force'", after=force,
+                            timeout=10)
+    number = session.events()[ping][4].split()[1]
+    pong = session.wait_for("recv", rf"^pong {number}$", f"'pong {number}'", after=ping,
+                            timeout=30)
+    delay = session.ms(pong) - session.ms(force)
+    session.note(f"Edit Game {(session.ms(force) - session.ms(asked)) / 1000:.1f} s into the "
+                 f"think: 'pong {number}' {delay} ms after 'force'")
+    failures = []
+    if delay > PROMPT_MS:
+        failures.append(f"the pong came {delay} ms after 'force', more than {PROMPT_MS} ms: "
+                        f"xboard waits for it before it takes a move")
+    session.screenshot("1-edit-game")
+    # The user plays Black against Machine White, so xboard shows Black at the bottom.
+    session.drag("h2", "h3", flipped=True)
+    session.wait_for("send", r"^h2h3$", "the move h2h3 made on the board", after=pong,
+                     timeout=10)
+    time.sleep(1.5)
+    session.screenshot("2-moved")
+    played = session.find("recv", r"^move ", after=asked)
+    if played is not None:
+        failures.append(f"Zorvani sent {session.events()[played][4].strip()!r} after 'force'")
+    session.check_alive("after the move made in Edit Game")
+    return failures
+
+
 SCENARIOS = {
     "analysis": (scenario_analysis,
                  ["-loadPositionFile", os.path.join(POSITIONS, "black-to-move.fen"),
@@ -384,6 +429,10 @@ SCENARIOS = {
                   "-loadPositionIndex", "1", "-initialMode", "MachineWhite",
                   # An hour for the game: a think of about a minute, unless told to move now.
                   "-timeControl", "60", "-timeIncrement", "0"]),
+    "edit-game": (scenario_edit_game,
+                  ["-loadPositionFile", os.path.join(POSITIONS, "white-to-move.fen"),
+                   "-loadPositionIndex", "1", "-initialMode", "MachineWhite",
+                   "-timeControl", "60", "-timeIncrement", "0"]),
 }
 
 

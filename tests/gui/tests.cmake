@@ -40,8 +40,8 @@ if(ZORVANI_PYTHON3)
   set_tests_properties(gui.UciThroughPolyglot PROPERTIES
                        LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 300)
   # xboard used by hand, through its menus and keys (xdotool): analysis of a loaded position,
-  # then Move Now during a long think.
-  foreach(scenario analysis move-now)
+  # Move Now during a long think, Edit Game during a long think.
+  foreach(scenario analysis move-now edit-game)
     add_test(NAME gui.Session.${scenario}
              COMMAND ${ZORVANI_PYTHON3} ${gui_dir}/run_session.py ${scenario}
                      --engine $<TARGET_FILE:zorvani> --out ${CMAKE_BINARY_DIR}/gui-${scenario})

@@ -71,7 +71,7 @@ std::vector<Move> PickFromNodeHeap(std::vector<Move> moves, bool historyMayChang
     NodeHeap heap(moves.data(), count, historyMayChange);
     for (int last = count - 1; last >= 0; --last) {
         if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
-        picked.push_back(heap.At(0));
+        picked.push_back(heap.Top());
         between(picked.size());
         if (last > 0) heap.DropTop(static_cast<uint8_t>(last));
     }
