@@ -507,18 +507,26 @@ template <bool Popcnt>
     return tally.n;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 // The tally counts many bit sets, a single instruction on nearly every x86-64 processor; the
 // default build may not assume it, so the processor is asked once.
 [[gnu::target("popcnt")]] int TallyWithPopcnt() { return Tally<true>(); }
+
+bool HasPopcnt() {
+    static const bool popcnt = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("popcnt") != 0;
+    }();
+    return popcnt;
+}
+#else
+// Elsewhere the compiler's bit count is the best there is.
+int TallyWithPopcnt() { return Tally<true>(); }
+bool HasPopcnt() { return true; }
+#endif
 
 }  // namespace
 
 int PortableCountMoves() { return Tally<false>(); }
 
-int CountMoves() {
-    static const bool popcnt = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("popcnt") != 0;
-    }();
-    return popcnt ? TallyWithPopcnt() : PortableCountMoves();
-}
+int CountMoves() { return HasPopcnt() ? TallyWithPopcnt() : PortableCountMoves(); }
