@@ -37,9 +37,12 @@ if [ -s "$work/valgrind.log" ]; then
 fi
 failed=0
 [ "$status" -eq 0 ] || failed=1
-# 80 plies of self-play and the reply in the second game.
-if [ "$moves" -ne $((plies + 1)) ]; then
-  echo "memcheck: expected $((plies + 1)) engine moves"
+# 79 plies of self-play and the reply in the second game: the input is all there from the start,
+# so the last search finds the "force" after it at its first poll, and a force during a think
+# stops it without a move, as it does when xboard leaves a game.
+expected=$((plies - 1 + 1))
+if [ "$moves" -ne "$expected" ]; then
+  echo "memcheck: expected $expected engine moves"
   failed=1
 fi
 for counter in "Allocated move lists: 0" "Allocated path moves: 0"; do
