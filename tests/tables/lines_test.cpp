@@ -79,7 +79,7 @@ const WriteCase writeCases[] = {
     {"EngineCastles", {MakeSquare(5, 1), MakeSquare(7, 1), 0, 0, CastleKingSide}, White},
     {"OpponentCastles", {MakeSquare(5, 1), MakeSquare(3, 1), 0, 0, CastleQueenSide}, Black},
     {"Promotion", {MakeSquare(1, 2), MakeSquare(1, 3), 0, Queen | White, Promotion}, Black},
-    {"SquaresOffTheBoard", {250, 3, 0, 0, 0}, Black},
+    {"SquaresOffTheBoard", {180, 3, 0, 0, 0}, Black},  // ranks 10 and -1: the long form, cut
 };
 
 class WritePathMoveText : public ::testing::TestWithParam<WriteCase> {};
