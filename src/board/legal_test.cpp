@@ -5,6 +5,7 @@
 #include "board/move_tables.h"
 #include "board/movegen.h"
 #include "board/movegen_detail.h"
+#include "board/piece_bits.h"
 
 bool PawnHasCapture(Square s) {
     const Colour c = sideToMove;
@@ -121,7 +122,6 @@ uint8_t NoLegalMove() {
     FindPinsAndChecks();
     if (checkCount > 2) TooManyCheckers();
     const Colour c = sideToMove;
-    const Colour o = Opponent(c);
     const Square k = kingSquare[c];
 
     if (checkCount != 0) {
@@ -139,7 +139,16 @@ uint8_t NoLegalMove() {
     }
 
     // 6. Not in check: the first piece with a move answers. Castling needs no test, since the
-    //    king's step to the f- or d-square is legal whenever castling is.
+    //    king's step to the f- or d-square is legal whenever castling is. The king goes last:
+    //    its test lifts it and asks for attacks, dearer than any other piece's, and most of the
+    //    time some other piece has a move.
+    // The search asks this of settled positions only (no piece lifted for a trial), where the
+    // bit sets agree with the board; off the board no bit is set, so "not our own" below means
+    // an empty square or an enemy piece.
+    using piecebits::masks;
+    const uint64_t* own = pieceBits[c];
+    const uint64_t mine = own[1] | own[2] | own[3] | own[4] | own[5] | own[6];
+    Square kingAt = 0;
     for (int i = 0; i < pieceCount[c]; i++) {
         const Square s = pieceList[c][i].square;
         const PieceCode piece = pieceList[c][i].piece;
@@ -147,17 +156,18 @@ uint8_t NoLegalMove() {
             if (PushAllowed(s) && board[pawnPushes[c][s][0]] == Empty) return 0;
             if (PawnHasCapture(s)) return 0;
         } else if (piece & Knight) {
-            if (pinDirection[s] != 0) continue;
-            for (int16_t offset : knightOffsets) {
-                const PieceCode p = board[s + offset];
-                if (p == Empty || IsPieceOf(p, o)) return 0;
-            }
+            if (pinDirection[s] == 0 && (masks.knightFrom[s] & ~mine) != 0) return 0;
         } else if (piece & King) {
-            if (KingCanMove(s)) return 0;
-        } else {
+            kingAt = s;
+        } else if (pinDirection[s] != 0) {
             if ((piece & DiagonalSliders) && SliderCanMove(s, false)) return 0;
             if ((piece & StraightSliders) && SliderCanMove(s, true)) return 0;
+        } else {
+            // Unpinned, a slider moves as soon as one neighbour on its lines is not its own.
+            const uint64_t lines = ((piece & DiagonalSliders) ? masks.diagonals[s] : 0) |
+                                   ((piece & StraightSliders) ? masks.lines[s] : 0);
+            if ((masks.kingFrom[s] & lines & ~mine) != 0) return 0;
         }
     }
-    return 1;
+    return kingAt != 0 && KingCanMove(kingAt) ? 0 : 1;
 }

@@ -165,11 +165,7 @@ int16_t Negate(int16_t score) {
     return static_cast<int16_t>(-score);
 }
 
-void WriteHead(PathMove* head, const Move& move) {
-    char text[8];
-    FormatMove(move, text);
-    SetPathMove(head, move, text);
-}
+void WriteHead(PathMove* head, const Move& move) { WritePathMove(head, move); }
 
 } // namespace
 

@@ -365,10 +365,8 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     if (tableSettings.transpo) PutTableMoveFirst();
     // 15. One line per root move, headed by the move itself.
     for (int i = 0; i < rootMoveCount; ++i) {
-        char text[8];
-        FormatMove(rootMoves[i], text);
         rootLines[i] = NewPathMove();
-        SetPathMove(rootLines[i], rootMoves[i], text);
+        WritePathMove(rootLines[i], rootMoves[i]);
     }
 
     // 16. Iterations.

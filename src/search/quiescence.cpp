@@ -3,7 +3,6 @@
 // middle of an exchange.
 #include <cstdint>
 
-#include "board/move_text.h"
 #include "board/board.h"
 #include "board/movegen.h"
 #include "eval/eval_tables.h"
@@ -172,9 +171,7 @@ int16_t TestedQuiescence(uint8_t noMove, int16_t alpha, int16_t beta, PathMove**
                 best = score;
                 FreeLine(line);
                 PathMove* head = NewPathMove();
-                char text[8];
-                FormatMove(candidate, text);
-                SetPathMove(head, candidate, text);
+                WritePathMove(head, candidate);
                 head->next = temporary;
                 *line = head;
                 if (score >= beta) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/move_text.h"
 #include "platform/console.h"
@@ -72,6 +73,21 @@ void SetPathMove(PathMove* node, const Move& move, const char* text) {
     int i = 0;
     for (; i < 7 && text[i] != '\0'; ++i) node->text[i] = text[i];
     for (; i < 8; ++i) node->text[i] = '\0';
+}
+
+void WritePathMove(PathMove* node, const Move& move) {
+    char text[8];
+    FormatMove(move, text);
+    // The text up to its first NUL, at most seven characters: the lowest byte flagged below is
+    // the first zero byte (borrows only run upwards from a zero byte), and byte 7 is one.
+    uint64_t word;
+    memcpy(&word, text, sizeof word);
+    word &= 0x00FFFFFFFFFFFFFFull;
+    const uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+    const int length = __builtin_ctzll(zeros) >> 3;
+    word &= length == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * length);
+    memcpy(node->text, &word, sizeof word);
+    node->move = move;
 }
 
 // The mark '.' shows where the full-width part of a line ended and the quiescence part began,

@@ -22,6 +22,9 @@ PathMove* NewPathMove();
 void FreePathMoves(PathMove* node);
 // Writes the move and its text (at most 7 characters, NUL-padded to 8) into the node.
 void SetPathMove(PathMove* node, const Move& move, const char* text);
+// SetPathMove with the move's own text (FormatMove for the current position), written as one
+// word.
+void WritePathMove(PathMove* node, const Move& move);
 // The horizon mark on the first node of a line that quiescence produced: the text moves one place
 // right behind a '.', losing its seventh character. Unmarking moves it back and takes the seventh
 // character from the node's move (its promotion letter, or a blank). Both leave a node that is

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 
 #include "board/board.h"
+#include "board/move_text.h"
 #include "support/test_support.h"
 #include "tables/lines.h"
 
@@ -60,6 +62,47 @@ TEST_P(HorizonMark, MarkAndUnmarkRestoreTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, HorizonMark, ::testing::ValuesIn(horizonCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// WritePathMove gives the node exactly what FormatMove and SetPathMove give it, all eight bytes,
+// for ordinary moves, both readings of castling and a move whose squares are off the board.
+struct WriteCase {
+    const char* name;
+    Move move;
+    Colour engine;
+};
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+const WriteCase writeCases[] = {
+    {"PawnPush", {MakeSquare(5, 2), MakeSquare(5, 4), 0, 0, DoublePush}, Black},
+    {"KnightMove", {MakeSquare(7, 1), MakeSquare(6, 3), 0, 0, 0}, Black},
+    {"EngineCastles", {MakeSquare(5, 1), MakeSquare(7, 1), 0, 0, CastleKingSide}, White},
+    {"OpponentCastles", {MakeSquare(5, 1), MakeSquare(3, 1), 0, 0, CastleQueenSide}, Black},
+    {"Promotion", {MakeSquare(1, 2), MakeSquare(1, 3), 0, Queen | White, Promotion}, Black},
+    {"SquaresOffTheBoard", {180, 3, 0, 0, 0}, Black},  // ranks 10 and -1: the long form, cut
+};
+
+class WritePathMoveText : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WritePathMoveText, MatchesFormatAndSet) {
+    const WriteCase& c = GetParam();
+    SetUpEngine();
+    engineSide = c.engine;
+    PathMove* expected = NewPathMove();
+    char text[8];
+    FormatMove(c.move, text);
+    SetPathMove(expected, c.move, text);
+    PathMove* written = NewPathMove();
+    memset(written->text, 'x', sizeof written->text);
+    WritePathMove(written, c.move);
+    EXPECT_EQ(std::string(written->text, 8), std::string(expected->text, 8));
+    EXPECT_TRUE(SameMove(written->move, c.move));
+    FreePathMoves(expected);
+    FreePathMoves(written);
+    engineSide = Black;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, WritePathMoveText, ::testing::ValuesIn(writeCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
 TEST(PathMoves, CountersFollowEveryNodeOfALine) {
