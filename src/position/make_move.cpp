@@ -5,6 +5,7 @@
 #include "position/make_move.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "board/move_text.h"
 #include "board/move_tables.h"
@@ -128,18 +129,49 @@ namespace {
 
 // A move the search recorded leaves its text unwritten: the search never reads it, and the
 // text is worked out only when the game plays the same move at that ply. What the text depends
-// on is kept as it was when the move was recorded, so it reads as if formatted then.
+// on is kept as it was when the move was recorded, so it reads as if formatted then. It rides in
+// the record's eighth byte, which SameMove ignores, so recording it costs no store of its own: 0
+// once the text is written, else PendingMark with the mover's code, which is all a move text
+// reads besides the move unless the move castles. A castling move, or a mover code that does not
+// fit in seven bits, keeps the full record in pendingText and the byte holds PendingMark alone.
+constexpr uint8_t PendingMark = 0x80;
+constexpr int PendingByte = 7;
+
 struct PendingText {
-    bool pending;
     PieceCode mover;
     Colour side;
     Colour engine;
 };
 PendingText pendingText[PlyCapacity];
 
-void WritePendingText(uint16_t p) {
-    const Move& m = gameMoves[p];
-    const PendingText& t = pendingText[p];
+inline uint8_t PendingOf(const Move& m) {
+    uint8_t b;
+    memcpy(&b, reinterpret_cast<const unsigned char*>(&m) + PendingByte, 1);
+    return b;
+}
+
+// The move as stored in the record, with its pending byte.
+inline Move WithPending(const Move& move, uint8_t pending) {
+    uint64_t word;
+    memcpy(&word, &move, sizeof word);
+    word = (word & 0x00FFFFFFFFFFFFFFull) | (uint64_t{pending} << 56);
+    Move stored;
+    memcpy(static_cast<void*>(&stored), &word, sizeof stored);
+    return stored;
+}
+
+inline bool TextDependsOnSides(const Move& m) {
+    return (m.flags & (CastleKingSide | CastleQueenSide)) != 0;
+}
+
+[[gnu::noinline]] void WritePendingText(uint16_t p) {
+    const Move m = CopyMove(gameMoves[p]);
+    const uint8_t mark = PendingOf(m);
+    PendingText t;
+    if (mark == PendingMark)
+        t = pendingText[p];
+    else
+        t = PendingText{static_cast<PieceCode>(mark & ~PendingMark), sideToMove, engineSide};
     const PieceCode onFrom = board[m.from];
     const Colour side = sideToMove;
     const Colour engine = engineSide;
@@ -150,7 +182,17 @@ void WritePendingText(uint16_t p) {
     board[m.from] = onFrom;
     sideToMove = side;
     engineSide = engine;
-    pendingText[p].pending = false;
+    gameMoves[p] = WithPending(m, 0);
+}
+
+// Records a move the search plays at ply p whose text stays pending.
+inline void RecordPending(const Move& move, uint16_t p, PieceCode mover, Colour d) {
+    if (TextDependsOnSides(move) || mover == Empty || (mover & PendingMark) != 0) {
+        pendingText[p] = PendingText{mover, d, engineSide};
+        gameMoves[p] = WithPending(move, PendingMark);
+    } else {
+        gameMoves[p] = WithPending(move, static_cast<uint8_t>(PendingMark | mover));
+    }
 }
 
 }  // namespace
@@ -172,16 +214,15 @@ inline void PlayMove(const Move& played) {
     //    formatted when it was first played (the engine's side may have changed since).
     lastToSquare = to;
     if (gameMovesCount > p && SameMove(gameMoves[p], move)) {
-        if (WriteText && pendingText[p].pending) WritePendingText(p);
+        if (WriteText && PendingOf(gameMoves[p]) != 0) WritePendingText(p);
         gamePly = n;
     } else {
         if constexpr (WriteText) {
             FormatMove(move, gameMoveText[p]);
-            pendingText[p].pending = false;
+            gameMoves[p] = WithPending(move, 0);
         } else {
-            pendingText[p] = PendingText{true, board[from], d, engineSide};
+            RecordPending(move, p, board[from], d);
         }
-        gameMoves[p] = move;
         gamePly = n;
         gameMovesCount = n;
     }
