@@ -197,8 +197,12 @@ inline void RecordPending(const Move& move, uint16_t p, PieceCode mover, Colour 
 
 }  // namespace
 
+namespace {
+
+// Every move: castling, en passant, promotion, and a code without a kind bit on the way (whose
+// error messages come in this order). The search's common moves take the short way below.
 template <bool WriteText>
-inline void PlayMove(const Move& played) {
+[[gnu::noinline]] void PlayAnyMove(const Move& played) {
     // The move, the side and the ply in locals: every byte stored below (board, rights, counts)
     // could otherwise alias them and force them to be read again.
     const Move move = CopyMove(played);
@@ -329,11 +333,7 @@ inline void PlayMove(const Move& played) {
     sideToMove = o;
 }
 
-void MakeMove(const Move& move) { PlayMove<true>(move); }
-
-void MakeMoveWithoutText(const Move& move) { PlayMove<false>(move); }
-
-void UnmakeMove() {
+[[gnu::noinline]] void UnmakeAnyMove() {
     const Move m = CopyMove(gameMoves[gamePly - 1]);
     const Colour o = sideToMove;
     const Colour c = o == White ? Black : White;
@@ -397,4 +397,180 @@ void UnmakeMove() {
     // 6. The mover's placement (the pawn again after a promotion).
     const int16_t* moverEval = EvalTableOf(mover, c);
     placementSum[c] = static_cast<int16_t>(ownPlacement + moverEval[from] - moverEval[to]);
+}
+
+// The search's common moves, one body for each of their flags (0, DoublePush, Capture): the steps
+// of PlayAnyMove<false> with what the flags rule out left away. The caller has checked that the
+// mover, and for a capture the victim, has a kind bit.
+template <uint8_t Flags>
+[[gnu::always_inline]] inline void PlayPlainMove(const Move& move, PieceCode mover, PieceCode victim,
+                                                 const CodeRows& moverRows,
+                                                 const CodeRows& victimRows) {
+    constexpr bool capture = (Flags & Capture) != 0;
+    constexpr bool doublePush = (Flags & DoublePush) != 0;
+    const Square from = move.from;
+    const Square to = move.to;
+    const Colour d = sideToMove;
+    const Colour o = d == White ? Black : White;
+    const uint16_t p = gamePly;
+    const uint16_t n = static_cast<uint16_t>(p + 1);
+
+    // 1. Record.
+    lastToSquare = to;
+    if (!(gameMovesCount > p && SameMove(gameMoves[p], move))) {
+        RecordPending(move, p, mover, d);
+        gameMovesCount = n;
+    }
+    gamePly = n;
+
+    // 2. The key.
+    HashKey key = keyHistory[p];
+    XorKey(key, moverRows.keys[from]);
+    XorKey(key, moverRows.keys[to]);
+    uint8_t rights = castlingRights[p];
+    uint8_t lost = static_cast<uint8_t>(cornerRights.bySquare[from] | cornerRights.bySquare[to]);
+    if (mover & King)
+        lost |= d == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide;
+    lost &= rights;
+    if (lost != 0) [[unlikely]] {
+        if (lost & WhiteKingSide) XorKey(key, castlingHashTable[White][0]);
+        if (lost & WhiteQueenSide) XorKey(key, castlingHashTable[White][1]);
+        if (lost & BlackKingSide) XorKey(key, castlingHashTable[Black][0]);
+        if (lost & BlackQueenSide) XorKey(key, castlingHashTable[Black][1]);
+        rights = static_cast<uint8_t>(rights & ~lost);
+    }
+    if constexpr (capture) XorKey(key, victimRows.keys[to]);
+    if constexpr (doublePush) XorKey(key, enPassantHashTable[FileOf(from)]);
+    const Square lastEp = epSquare[p];
+    if (lastEp != NoEpSquare) XorKey(key, enPassantHashTable[FileOf(lastEp)]);
+    XorKey(key, movedHash);
+    if (keyPrefetch.base != nullptr)
+        __builtin_prefetch(keyPrefetch.base +
+                           (std::size_t{key.key0 & keyPrefetch.mask} << keyPrefetch.shift));
+    keyHistory[n] = key;
+    castlingRights[n] = rights;
+    lastIrreversible[n] = ((mover & Pawn) || move.captured != 0) ? n : lastIrreversible[p];
+
+    // 3. to 6.
+    const int16_t* moverEval = moverRows.eval;
+    const int ownPlacement = placementSum[d] + moverEval[to] - moverEval[from];
+    if (mover & King) kingSquare[d] = to;
+
+    // 7. The victim leaves its list: the last entry fills the hole.
+    if constexpr (capture) {
+        materialSum[o] -= pieceValue[victim];
+        const uint8_t i = pieceIndex[to];
+        ClearBit(victim, to);
+        const uint8_t last = static_cast<uint8_t>(pieceCount[o] - 1);
+        pieceList[o][i] = pieceList[o][last];
+        pieceIndex[pieceList[o][i].square] = i;
+        pieceCount[o] = last;
+        AddPlacement(o, -(victimRows.eval[to] + CaptureMark));
+    }
+
+    // 10. and 11.
+    const uint8_t i = pieceIndex[from];
+    MoveBit(mover, from, to);
+    pieceList[d][i].square = to;
+    pieceIndex[to] = i;
+    pieceIndex[from] = 0;
+    board[to] = mover;
+    board[from] = Empty;
+    epSquare[n] = doublePush ? pawnPushes[d][from][0] : NoEpSquare;
+
+    // 12.
+    placementSum[d] = static_cast<int16_t>(ownPlacement);
+    sideToMove = o;
+}
+
+// UnmakeAnyMove for a quiet move, a double push (which leaves nothing else to take back) or an
+// ordinary capture; the caller has checked that the mover and the victim have a kind bit.
+template <bool Capturing>
+[[gnu::always_inline]] inline void UnmakePlainMove(const Move& m, uint16_t p, PieceCode mover,
+                                                   const int16_t* moverEval,
+                                                   const int16_t* victimEval) {
+    const Square from = m.from;
+    const Square to = m.to;
+    const Colour o = sideToMove;
+    const Colour c = o == White ? Black : White;
+
+    // 1.
+    gamePly = p;
+    lastToSquare = p > 0 ? gameMoves[p - 1].to : 0;
+    sideToMove = c;
+
+    // 2. The piece goes back.
+    const uint8_t i = pieceIndex[to];
+    MoveBit(mover, to, from);
+    pieceList[c][i].square = from;
+    pieceIndex[from] = i;
+    board[from] = mover;
+    if (mover & King) kingSquare[c] = from;
+
+    // 5. The victim returns at the end of its list.
+    if constexpr (Capturing) {
+        const PieceCode cp = m.captured;
+        materialSum[o] += pieceValue[cp];
+        const uint8_t last = pieceCount[o];
+        pieceIndex[to] = last;
+        pieceList[o][last] = PieceEntry{to, cp};
+        PlaceBit(cp, to);
+        pieceCount[o] = static_cast<uint8_t>(last + 1);
+        board[to] = cp;
+        AddPlacement(o, victimEval[to] + CaptureMark);
+    } else {
+        pieceIndex[to] = 0;
+        board[to] = Empty;
+    }
+
+    // 6.
+    placementSum[c] = static_cast<int16_t>(placementSum[c] + moverEval[from] - moverEval[to]);
+}
+
+}  // namespace
+
+void MakeMove(const Move& move) { PlayAnyMove<true>(move); }
+
+void MakeMoveWithoutText(const Move& played) {
+    const Move move = CopyMove(played);
+    const PieceCode mover = board[move.from];
+    const PieceCode victim = board[move.to];
+    const CodeRows& moverRows = codeRows.byCode[mover];
+    const CodeRows& victimRows = codeRows.byCode[victim];
+    if (moverRows.keys != nullptr) [[likely]] {
+        switch (move.flags) {
+        case 0:
+            PlayPlainMove<0>(move, mover, victim, moverRows, victimRows);
+            return;
+        case Capture:
+            if (victimRows.keys == nullptr) break;
+            PlayPlainMove<Capture>(move, mover, victim, moverRows, victimRows);
+            return;
+        case DoublePush:
+            PlayPlainMove<DoublePush>(move, mover, victim, moverRows, victimRows);
+            return;
+        default:
+            break;
+        }
+    }
+    PlayAnyMove<false>(move);
+}
+
+void UnmakeMove() {
+    const uint16_t p = static_cast<uint16_t>(gamePly - 1);
+    const Move m = CopyMove(gameMoves[p]);
+    const PieceCode mover = board[m.to];
+    const int16_t* moverEval = codeRows.byCode[mover].eval;
+    const int16_t* victimEval = codeRows.byCode[m.captured].eval;
+    if (moverEval != nullptr) [[likely]] {
+        if ((m.flags & ~DoublePush) == 0) {
+            UnmakePlainMove<false>(m, p, mover, moverEval, victimEval);
+            return;
+        }
+        if (m.flags == Capture && victimEval != nullptr) {
+            UnmakePlainMove<true>(m, p, mover, moverEval, victimEval);
+            return;
+        }
+    }
+    UnmakeAnyMove();
 }
