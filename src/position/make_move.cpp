@@ -41,6 +41,8 @@ inline void AddPlacement(Colour c, int delta) {
 struct CodeRows {
     const int16_t* eval;
     const HashKey* keys;
+    uint64_t* bits;  // the code's set in pieceBits
+    const void* unused;  // a power-of-two entry size keeps the index a shift
 };
 
 const auto codeRows = [] {
@@ -50,18 +52,19 @@ const auto codeRows = [] {
     for (int code = 0; code < 256; code++) {
         const int c = code & White;
         CodeRows& e = t.byCode[code];
+        e.bits = &pieceBits[c][piecebits::KindSlot(static_cast<PieceCode>(code))];
         if (code & Pawn) {
-            e = {pawnEvalTable[c], pawnHashTable[c]};
+            e.eval = pawnEvalTable[c], e.keys = pawnHashTable[c];
         } else if (code & Knight) {
-            e = {knightEvalTable[c], knightHashTable[c]};
+            e.eval = knightEvalTable[c], e.keys = knightHashTable[c];
         } else if (code & Bishop) {
-            e = {bishopEvalTable[c], bishopHashTable[c]};
+            e.eval = bishopEvalTable[c], e.keys = bishopHashTable[c];
         } else if (code & Rook) {
-            e = {rookEvalTable[c], rookHashTable[c]};
+            e.eval = rookEvalTable[c], e.keys = rookHashTable[c];
         } else if (code & Queen) {
-            e = {queenEvalTable[c], queenHashTable[c]};
+            e.eval = queenEvalTable[c], e.keys = queenHashTable[c];
         } else if (code & King) {
-            e = {kingEvalTable[c], kingHashTable[c]};
+            e.eval = kingEvalTable[c], e.keys = kingHashTable[c];
         }
     }
     return t;
@@ -170,7 +173,7 @@ inline bool TextDependsOnSides(const Move& m) {
     PendingText t;
     if (mark == PendingMark)
         t = pendingText[p];
-    else
+    else  // the text of a move that does not castle reads neither side
         t = PendingText{static_cast<PieceCode>(mark & ~PendingMark), sideToMove, engineSide};
     const PieceCode onFrom = board[m.from];
     const Colour side = sideToMove;
@@ -399,26 +402,32 @@ template <bool WriteText>
     placementSum[c] = static_cast<int16_t>(ownPlacement + moverEval[from] - moverEval[to]);
 }
 
+constexpr PieceCode KindBits = Pawn | Knight | Bishop | Rook | Queen | King;
+
+// The codes of the board's pieces: a kind bit (so rows in codeRows) and no OffBoard bit (so the
+// code fits the record's pending byte beside PendingMark).
+inline bool IsPieceCode(PieceCode p) {
+    return static_cast<uint8_t>(p - Pawn) < static_cast<uint8_t>(OffBoard - Pawn);
+}
+
 // The search's common moves, one body for each of their flags (0, DoublePush, Capture): the steps
-// of PlayAnyMove<false> with what the flags rule out left away. The caller has checked that the
-// mover, and for a capture the victim, has a kind bit.
+// of PlayAnyMove<false> with what the flags rule out left away. The caller has checked the mover
+// with IsPieceCode and, for a capture, that the victim has a kind bit.
 template <uint8_t Flags>
-[[gnu::always_inline]] inline void PlayPlainMove(const Move& move, PieceCode mover, PieceCode victim,
-                                                 const CodeRows& moverRows,
-                                                 const CodeRows& victimRows) {
+[[gnu::noinline]] void PlayPlainMove(const Move move, const PieceCode mover, const PieceCode victim) {
     constexpr bool capture = (Flags & Capture) != 0;
     constexpr bool doublePush = (Flags & DoublePush) != 0;
     const Square from = move.from;
     const Square to = move.to;
     const Colour d = sideToMove;
-    const Colour o = d == White ? Black : White;
     const uint16_t p = gamePly;
     const uint16_t n = static_cast<uint16_t>(p + 1);
+    const CodeRows& moverRows = codeRows.byCode[mover];
 
     // 1. Record.
     lastToSquare = to;
     if (!(gameMovesCount > p && SameMove(gameMoves[p], move))) {
-        RecordPending(move, p, mover, d);
+        gameMoves[p] = WithPending(move, static_cast<uint8_t>(PendingMark | mover));
         gameMovesCount = n;
     }
     gamePly = n;
@@ -439,7 +448,7 @@ template <uint8_t Flags>
         if (lost & BlackQueenSide) XorKey(key, castlingHashTable[Black][1]);
         rights = static_cast<uint8_t>(rights & ~lost);
     }
-    if constexpr (capture) XorKey(key, victimRows.keys[to]);
+    if constexpr (capture) XorKey(key, codeRows.byCode[victim].keys[to]);
     if constexpr (doublePush) XorKey(key, enPassantHashTable[FileOf(from)]);
     const Square lastEp = epSquare[p];
     if (lastEp != NoEpSquare) XorKey(key, enPassantHashTable[FileOf(lastEp)]);
@@ -449,7 +458,8 @@ template <uint8_t Flags>
                            (std::size_t{key.key0 & keyPrefetch.mask} << keyPrefetch.shift));
     keyHistory[n] = key;
     castlingRights[n] = rights;
-    lastIrreversible[n] = ((mover & Pawn) || move.captured != 0) ? n : lastIrreversible[p];
+    const uint16_t carried = lastIrreversible[p];
+    lastIrreversible[n] = ((mover & Pawn) || move.captured != 0) ? n : carried;
 
     // 3. to 6.
     const int16_t* moverEval = moverRows.eval;
@@ -458,9 +468,11 @@ template <uint8_t Flags>
 
     // 7. The victim leaves its list: the last entry fills the hole.
     if constexpr (capture) {
+        const Colour o = d == White ? Black : White;
+        const CodeRows& victimRows = codeRows.byCode[victim];
         materialSum[o] -= pieceValue[victim];
         const uint8_t i = pieceIndex[to];
-        ClearBit(victim, to);
+        *victimRows.bits &= ~piecebits::masks.bit[to];
         const uint8_t last = static_cast<uint8_t>(pieceCount[o] - 1);
         pieceList[o][i] = pieceList[o][last];
         pieceIndex[pieceList[o][i].square] = i;
@@ -470,7 +482,7 @@ template <uint8_t Flags>
 
     // 10. and 11.
     const uint8_t i = pieceIndex[from];
-    MoveBit(mover, from, to);
+    *moverRows.bits ^= piecebits::masks.bit[from] | piecebits::masks.bit[to];
     pieceList[d][i].square = to;
     pieceIndex[to] = i;
     pieceIndex[from] = 0;
@@ -480,19 +492,19 @@ template <uint8_t Flags>
 
     // 12.
     placementSum[d] = static_cast<int16_t>(ownPlacement);
-    sideToMove = o;
+    sideToMove = d == White ? Black : White;
 }
 
 // UnmakeAnyMove for a quiet move, a double push (which leaves nothing else to take back) or an
-// ordinary capture; the caller has checked that the mover and the victim have a kind bit.
+// ordinary capture; the caller has checked that the mover, and for a capture the victim, has a
+// kind bit.
 template <bool Capturing>
-[[gnu::always_inline]] inline void UnmakePlainMove(const Move& m, uint16_t p, PieceCode mover,
-                                                   const int16_t* moverEval,
-                                                   const int16_t* victimEval) {
+[[gnu::noinline]] void UnmakePlainMove(const Move m, const uint16_t p, const PieceCode mover) {
     const Square from = m.from;
     const Square to = m.to;
     const Colour o = sideToMove;
     const Colour c = o == White ? Black : White;
+    const CodeRows& moverRows = codeRows.byCode[mover];
 
     // 1.
     gamePly = p;
@@ -501,7 +513,7 @@ template <bool Capturing>
 
     // 2. The piece goes back.
     const uint8_t i = pieceIndex[to];
-    MoveBit(mover, to, from);
+    *moverRows.bits ^= piecebits::masks.bit[to] | piecebits::masks.bit[from];
     pieceList[c][i].square = from;
     pieceIndex[from] = i;
     board[from] = mover;
@@ -510,20 +522,22 @@ template <bool Capturing>
     // 5. The victim returns at the end of its list.
     if constexpr (Capturing) {
         const PieceCode cp = m.captured;
+        const CodeRows& victimRows = codeRows.byCode[cp];
         materialSum[o] += pieceValue[cp];
         const uint8_t last = pieceCount[o];
         pieceIndex[to] = last;
         pieceList[o][last] = PieceEntry{to, cp};
-        PlaceBit(cp, to);
+        *victimRows.bits |= piecebits::masks.bit[to];
         pieceCount[o] = static_cast<uint8_t>(last + 1);
         board[to] = cp;
-        AddPlacement(o, victimEval[to] + CaptureMark);
+        AddPlacement(o, victimRows.eval[to] + CaptureMark);
     } else {
         pieceIndex[to] = 0;
         board[to] = Empty;
     }
 
     // 6.
+    const int16_t* moverEval = moverRows.eval;
     placementSum[c] = static_cast<int16_t>(placementSum[c] + moverEval[from] - moverEval[to]);
 }
 
@@ -535,42 +549,25 @@ void MakeMoveWithoutText(const Move& played) {
     const Move move = CopyMove(played);
     const PieceCode mover = board[move.from];
     const PieceCode victim = board[move.to];
-    const CodeRows& moverRows = codeRows.byCode[mover];
-    const CodeRows& victimRows = codeRows.byCode[victim];
-    if (moverRows.keys != nullptr) [[likely]] {
-        switch (move.flags) {
-        case 0:
-            PlayPlainMove<0>(move, mover, victim, moverRows, victimRows);
-            return;
-        case Capture:
-            if (victimRows.keys == nullptr) break;
-            PlayPlainMove<Capture>(move, mover, victim, moverRows, victimRows);
-            return;
-        case DoublePush:
-            PlayPlainMove<DoublePush>(move, mover, victim, moverRows, victimRows);
-            return;
-        default:
-            break;
+    if (IsPieceCode(mover)) [[likely]] {
+        if (move.flags == Capture) {
+            if (victim & KindBits) return PlayPlainMove<Capture>(move, mover, victim);
+        } else if (move.flags == 0) {
+            return PlayPlainMove<0>(move, mover, victim);
+        } else if (move.flags == DoublePush) {
+            return PlayPlainMove<DoublePush>(move, mover, victim);
         }
     }
-    PlayAnyMove<false>(move);
+    PlayAnyMove<false>(played);
 }
 
 void UnmakeMove() {
     const uint16_t p = static_cast<uint16_t>(gamePly - 1);
     const Move m = CopyMove(gameMoves[p]);
     const PieceCode mover = board[m.to];
-    const int16_t* moverEval = codeRows.byCode[mover].eval;
-    const int16_t* victimEval = codeRows.byCode[m.captured].eval;
-    if (moverEval != nullptr) [[likely]] {
-        if ((m.flags & ~DoublePush) == 0) {
-            UnmakePlainMove<false>(m, p, mover, moverEval, victimEval);
-            return;
-        }
-        if (m.flags == Capture && victimEval != nullptr) {
-            UnmakePlainMove<true>(m, p, mover, moverEval, victimEval);
-            return;
-        }
+    if (mover & KindBits) [[likely]] {
+        if ((m.flags & ~DoublePush) == 0) return UnmakePlainMove<false>(m, p, mover);
+        if (m.flags == Capture && (m.captured & KindBits)) return UnmakePlainMove<true>(m, p, mover);
     }
     UnmakeAnyMove();
 }
