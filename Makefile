@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 PREFIX     ?=
 DESTDIR    ?=
 
-.PHONY: all build run test test-sanitize test-slow tests-on install uninstall deb bench pgo \
+.PHONY: all build run test test-sanitize test-slow tests-on install uninstall deb bench \
         perf-compare match match-fast fuzz fuzz-build fuzz-long memcheck clean
 
 all: build
@@ -70,19 +70,6 @@ test-sanitize:
 
 bench: build
 	./$(BUILD)/zorvani-bench
-
-# A profile-guided build in $(PGO_BUILD): an instrumented build runs the bench and two perfts as
-# its training, then everything is rebuilt with that profile. Same behaviour, faster binary.
-PGO_BUILD ?= build-pgo
-pgo:
-	cmake -S . -B $(PGO_BUILD) -DCMAKE_BUILD_TYPE=Release -DZORVANI_PGO=generate $(CMAKE_ARGS)
-	cmake --build $(PGO_BUILD) -j $(JOBS) --target zorvani-bench zorvani-perft
-	find $(PGO_BUILD) -name '*.gcda' -delete
-	./$(PGO_BUILD)/zorvani-bench >/dev/null
-	./$(PGO_BUILD)/zorvani-perft 5 >/dev/null 2>&1
-	./$(PGO_BUILD)/zorvani-perft 4 'r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -' >/dev/null 2>&1
-	cmake -S . -B $(PGO_BUILD) -DZORVANI_PGO=use
-	cmake --build $(PGO_BUILD) -j $(JOBS)
 
 # Perft speed beside Stockfish's on the same positions in one run, the bench, and the node rate
 # of st searches beside HoiChess's (Debian packages stockfish hoichess); PERF_BUILD picks the

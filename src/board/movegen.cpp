@@ -171,38 +171,105 @@ Out CastlingMoves(Colour c, Out out, Attacked attacked) {
     return out;
 }
 
+// The fixed attack sets of piece_bits.h indexed by bit number instead of square, for loops that
+// walk a bit set.
+struct BitMasks {
+    uint64_t knight[64];
+    uint64_t king[64];
+    uint64_t diagonals[64];
+    uint64_t lines[64];
+};
+
+constexpr BitMasks BuildBitMasks() {
+    BitMasks m{};
+    for (int b = 0; b < 64; b++) {
+        const Square s = piecebits::masks.square[b];
+        m.knight[b] = piecebits::masks.knightFrom[s];
+        m.king[b] = piecebits::masks.kingFrom[s];
+        m.diagonals[b] = piecebits::masks.diagonals[s];
+        m.lines[b] = piecebits::masks.lines[s];
+    }
+    return m;
+}
+
+inline constexpr BitMasks bitMasks = BuildBitMasks();
+
+// The squares of `near` that colour O attacks, as IsAttacked would answer them one by one on
+// the board as it stands with `occupied` for its pieces (the side to move's king left out:
+// lifted, its attackers also cover the squares behind it). Pawns, knights and kings first; a
+// slider is followed only when its lines cross a square of `near` still unattacked. The bit sets
+// must agree with the board: the position as MakeMove left it, with no trial edit under way.
+template <Colour O>
+inline uint64_t AttackedNear(uint64_t occupied, uint64_t near) {
+    using namespace piecebits;
+    constexpr uint64_t FileA = 0x0101010101010101ull, FileH = FileA << 7;
+    const uint64_t* e = pieceBits[O];
+    const uint64_t pawns = e[PawnSlot];
+    uint64_t attacked = O == White ? (pawns & ~FileA) << 7 | (pawns & ~FileH) << 9
+                                   : (pawns & ~FileA) >> 9 | (pawns & ~FileH) >> 7;
+    for (uint64_t set = e[KnightSlot]; set != 0; set &= set - 1)
+        attacked |= bitMasks.knight[__builtin_ctzll(set)];
+    for (uint64_t set = e[KingSlot]; set != 0; set &= set - 1)
+        attacked |= bitMasks.king[__builtin_ctzll(set)];
+    attacked &= near;
+    for (uint64_t set = e[BishopSlot] | e[QueenSlot]; set != 0; set &= set - 1) {
+        const int b = __builtin_ctzll(set);
+        if ((bitMasks.diagonals[b] & near & ~attacked) != 0)
+            attacked |= raybits::DiagonalReach(b, occupied) & near;
+    }
+    for (uint64_t set = e[RookSlot] | e[QueenSlot]; set != 0; set &= set - 1) {
+        const int b = __builtin_ctzll(set);
+        if ((bitMasks.lines[b] & near & ~attacked) != 0)
+            attacked |= raybits::StraightReach(b, occupied) & near;
+    }
+    return attacked;
+}
+
+// The king's moves: 1. the squares the enemy attacks around it, the king lifted (a slider
+// checking through its square also covers the squares behind it); 2. straight steps, then
+// diagonal ones, to a square that is empty or an enemy's and not attacked; 3. castling.
 template <class Out>
 Out KingMovesTo(Square k, Out out) {
+    using piecebits::masks;
     const Colour c = sideToMove;
-    const Colour o = Opponent(c);
-    const int d0 = checkers[0].direction;
-    const int d1 = checkers[1].direction;
+    const uint64_t* ours = pieceBits[c];
+    const uint64_t* theirs = pieceBits[Opponent(c)];
+    const uint64_t own = ours[1] | ours[2] | ours[3] | ours[4] | ours[5] | ours[6];
+    const uint64_t occupied =
+        (own | theirs[1] | theirs[2] | theirs[3] | theirs[4] | theirs[5] | theirs[6]) &
+        ~masks.bit[k];
+    // Only the neighbours that are empty or an enemy's matter, and for castling the squares the
+    // king passes: d and c, f and g.
+    const uint8_t rights = checkCount == 0 ? castlingRights[gamePly] : 0;
+    constexpr uint64_t CastlingSquares[2] = {0x6Cull << 56, 0x6Cull};
+    const uint64_t targets = masks.kingFrom[k] & ~own;
+    const uint64_t near =
+        targets | ((rights & (c == White ? 3 : 12)) != 0 ? CastlingSquares[c] : 0);
+    if (near == 0) return out;
 
-    // 1. With the king lifted, a slider checking through its square also covers the squares
-    //    behind it.
-    board[k] = Empty;
+    // 1.
+    const uint64_t attacked = c == White ? AttackedNear<Black>(occupied, near)
+                                         : AttackedNear<White>(occupied, near);
 
-    // 2. Straight steps, then diagonal ones (a border cell is neither empty nor an enemy).
-    static constexpr int8_t steps[8] = {16, -16, 1, -1, 17, 15, -15, -17};
-    for (int step : steps) {
-        const Square t = static_cast<Square>(k + step);
-        const PieceCode p = board[t];
-        if (p == Empty) {
-            // Along a checking line the square stays attacked.
-            if (step == d0 || step == -d0 || step == d1 || step == -d1) continue;
-            if (!IsAttacked(t, o)) out = Put(out, k, t, 0, 0, 0);
-        } else if (IsPieceOf(p, o)) {
-            if (step == -d0 || step == -d1) continue;
-            if (!IsAttacked(t, o)) out = Put(out, k, t, p, 0, Capture);
+    // 2.
+    const uint64_t free = targets & ~attacked;
+    if (free != 0) {
+        // Bit b + 8 is the square k + 16 and so on; a sum that falls off the set's edge names a
+        // square of the far rank or file, never a neighbour.
+        static constexpr int8_t steps[8] = {16, -16, 1, -1, 17, 15, -15, -17};
+        static constexpr int8_t bitSteps[8] = {8, -8, 1, -1, 9, 7, -7, -9};
+        const int b = __builtin_ctzll(masks.bit[k]);
+        for (int i = 0; i < 8; i++) {
+            if ((free >> ((b + bitSteps[i]) & 63) & 1) == 0) continue;
+            const Square t = static_cast<Square>(k + steps[i]);
+            const PieceCode p = board[t];
+            out = Put(out, k, t, p, 0, p != Empty ? Capture : 0);
         }
     }
 
     // 3.
-    if (checkCount == 0)
-        out = CastlingMoves(c, out, [o](Square s) { return IsAttacked(s, o) != 0; });
-
-    // 4.
-    board[k] = static_cast<PieceCode>(King | c);
+    if (rights != 0)
+        out = CastlingMoves(c, out, [attacked](Square s) { return (attacked & masks.bit[s]) != 0; });
     return out;
 }
 

@@ -138,7 +138,9 @@ void AllocateTable() {
     // starts at the first 2 MiB boundary inside it.
     const size_t slots = entries / 2 != 0 ? entries / 2 : 1;
     const size_t slotBytes = slots * sizeof(TtSlot);
-    const size_t bytes = slotBytes + 2 * slots;  // the stamps follow the slots
+    // The stamps follow the slots unless the lock words have room for them.
+    const bool stampArray = slots < (size_t{1} << StampsInLockBits);
+    const size_t bytes = slotBytes + (stampArray ? 2 * slots : 0);
     const bool huge = bytes >= HugePageBytes;
     const size_t mapped = huge ? bytes + HugePageBytes : bytes;
     // A table of the size already held is emptied where it stands: the kernel drops its pages
@@ -168,7 +170,7 @@ void AllocateTable() {
 #endif
     }
     transpositionTable = reinterpret_cast<TtSlot*>(start);
-    tableStamps = reinterpret_cast<uint8_t*>(start + slotBytes);
+    tableStamps = stampArray ? reinterpret_cast<uint8_t*>(start + slotBytes) : nullptr;
     static_assert(sizeof(TtSlot) == 1u << 5);
     keyPrefetch = KeyPrefetch{reinterpret_cast<const char*>(transpositionTable),
                               static_cast<uint32_t>(slots - 1), 5};
@@ -276,20 +278,40 @@ void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move,
     fresh.packedMove =
         PackMove(move, static_cast<int16_t>(ToStored(value, gamePly - startPly)));
     fresh.subtreeNodes = subtreeNodes;
-    const uint8_t freshStamp = static_cast<uint8_t>(StampPly() & 255);
-    uint8_t* stamps = &tableStamps[2 * index];
+    const int stampPly = StampPly();
+    const uint8_t freshStamp = static_cast<uint8_t>(stampPly & 255);
+    // A stamp is at most 255, so with an age limit at least the root ply no entry is old and
+    // the stamp need not be read.
+    const bool mayAge = tableSettings.ageLimit < stampPly;
 
     TtSlot& slot = transpositionTable[index];
     TtEntry& first = slot.level[0];
+    TtEntry& second = slot.level[1];
+    if (width >= StampsInLockBits) {
+        fresh.lock |= uint32_t(freshStamp) << StampShift;
+        if ((first.lock & BoundMask) == BoundEmpty || Matches(first, key, width)) {
+            Put(first, fresh);
+            return;
+        }
+        // "New": the first level keeps the first position that reached the slot unless it is
+        // old; every other position goes to the second level, replacing whatever is there.
+        const int firstStamp = int(first.lock >> StampShift) & 255;
+        if (mayAge && firstStamp + tableSettings.ageLimit < stampPly) {
+            Put(second, first);
+            Put(first, fresh);
+        } else {
+            Put(second, fresh);
+        }
+        return;
+    }
+
+    uint8_t* stamps = &tableStamps[2 * index];
     if ((first.lock & BoundMask) == BoundEmpty || Matches(first, key, width)) {
         Put(first, fresh);
         stamps[0] = freshStamp;
         return;
     }
-    // "New": the first level keeps the first position that reached the slot unless it is old;
-    // every other position goes to the second level, replacing whatever is there.
-    TtEntry& second = slot.level[1];
-    if (int(stamps[0]) + tableSettings.ageLimit < StampPly()) {
+    if (mayAge && int(stamps[0]) + tableSettings.ageLimit < stampPly) {
         Put(second, first);
         stamps[1] = stamps[0];
         Put(first, fresh);

@@ -4,10 +4,12 @@
 //
 // To the outside world the two levels are one table of 2^(w+1) entries of 20 bytes (w =
 // nrTtBits): entry i (i < 2^w) is the first level of index i and entry i + 2^w its second
-// level, each with its stamp. In memory the stamps, which only the store reads, live in an array
-// of their own, and the 16 bytes that remain of both levels of an index share one 32-byte slot:
-// a probe reads one cache line, whichever level it ends on. The table takes 34 bytes per index,
-// 17 per entry, instead of the 20 the settings text names.
+// level, each with its stamp. In memory both levels of an index share one 32-byte slot: a probe
+// reads one cache line, whichever level it ends on. The lock word holds the key bits above the
+// index only, so in a table of 2^15 indices or more the stamp fits in the lock bits the index
+// leaves free (7-14) and the table takes 32 bytes per index, 16 per entry, instead of the 20 the
+// settings text names; the store then reads and writes one line. Smaller tables, which fit the
+// caches anyway, keep their stamps in an array behind the slots (17 bytes an entry).
 #pragma once
 
 #include <cstdint>
@@ -37,7 +39,8 @@ constexpr uint8_t BoundUpper = 2;
 constexpr uint8_t BoundLower = 3;
 
 struct TtEntry {
-    uint32_t lock;        // bits 0-1 bound, 2-6 depth, nrTtBits-31 the high bits of key0
+    uint32_t lock;        // bits 0-1 bound, 2-6 depth, 7-14 the stamp when nrTtBits >= 15,
+                          // nrTtBits-31 the high bits of key0
     uint32_t key1;
     uint32_t packedMove;  // 26-31 from, 20-25 to, 18-19 promotion, 15-17 kind, 0-14 value
     uint32_t subtreeNodes;
@@ -51,8 +54,11 @@ struct alignas(32) TtSlot {
 static_assert(sizeof(TtSlot) == 32);
 
 extern TtSlot* transpositionTable;
-// The stamp of every entry (low 8 bits of the root ply, held at 255), both levels of an index
-// side by side: stamp of entry i at 2 * (i mod 2^w) + level.
+// The stamp of an entry is the root ply of its store, held at 255.
+constexpr int StampShift = 7;
+constexpr uint8_t StampsInLockBits = StampShift + 8;  // the narrowest index that leaves room
+// The stamps of a table narrower than that, both levels of an index side by side: stamp of
+// entry i at 2 * (i mod 2^w) + level. Null for a wider table.
 extern uint8_t* tableStamps;
 
 // Entry i of the table and its stamp, as the two levels number them; i < 2^(nrTtBits + 1).
@@ -60,7 +66,9 @@ inline TtEntry& TableEntry(uint32_t i) {
     const uint32_t half = 1u << tableSettings.nrTtBits;
     return i < half ? transpositionTable[i].level[0] : transpositionTable[i - half].level[1];
 }
-inline uint8_t& TableStamp(uint32_t i) {
+inline uint8_t TableStamp(uint32_t i) {
+    if (tableSettings.nrTtBits >= StampsInLockBits)
+        return static_cast<uint8_t>(TableEntry(i).lock >> StampShift);
     const uint32_t half = 1u << tableSettings.nrTtBits;
     return i < half ? tableStamps[2 * i] : tableStamps[2 * (i - half) + 1];
 }

@@ -105,6 +105,35 @@ TEST_P(WritePathMoveText, MatchesFormatAndSet) {
 INSTANTIATE_TEST_SUITE_P(Moves, WritePathMoveText, ::testing::ValuesIn(writeCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// The same for every pair of cells on the start position: movers of every kind, empty and border
+// cells (ranks -1, 0, 9 and 10 included), with and without a promotion piece.
+TEST(WritePathMoveText, MatchesFormatAndSetForEveryCell) {
+    SetUpEngine();
+    PathMove* expected = NewPathMove();
+    PathMove* written = NewPathMove();
+    int mismatches = 0;
+    for (int from = 0; from < BoardCells; ++from) {
+        for (int to = 0; to < BoardCells; ++to) {
+            for (const PieceCode promotion : {PieceCode{0}, PieceCode{Knight | White}}) {
+                const Move move{static_cast<Square>(from), static_cast<Square>(to), 0, promotion,
+                                static_cast<uint8_t>(promotion != 0 ? Promotion : 0)};
+                char text[8];
+                FormatMove(move, text);
+                SetPathMove(expected, move, text);
+                memset(written->text, 'x', sizeof written->text);
+                WritePathMove(written, move);
+                if (memcmp(written->text, expected->text, 8) != 0 ||
+                    !SameMove(written->move, move)) {
+                    ++mismatches;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    FreePathMoves(expected);
+    FreePathMoves(written);
+}
+
 TEST(PathMoves, CountersFollowEveryNodeOfALine) {
     SetUpEngine();
     ASSERT_EQ(nrPathMoves, 0);

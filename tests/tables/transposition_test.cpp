@@ -234,6 +234,76 @@ TEST_F(TableTest, LongGamesNeverAgeTheFirstLevel) {
     ASSERT_TRUE(ProbeAt(late, &result));
 }
 
+// Both places a stamp can live: the lock words of a wide table, an array of its own behind a
+// narrow one. An age limit below the root ply makes the first level give way, the old entry
+// moving to the second level with its stamp; the stamp never disturbs the entry's figures.
+struct AgeCase {
+    const char* name;
+    int32_t requested;
+};
+void PrintTo(const AgeCase& c, std::ostream* os) { *os << c.name; }
+
+const AgeCase ageCases[] = {
+    {"StampsInTheLocks", 0}, {"StampsInAnArray", 8}, {"NarrowestWithLocks", 16}};
+
+class TableAge : public TableTest, public ::testing::WithParamInterface<AgeCase> {
+  protected:
+    void SetUp() override {
+        SetUpEngine();
+        requestedTtBits = GetParam().requested;
+        CaptureOutput([] { InitTables(); });
+        requestedTtBits = 0;
+        ttProbes = ttHits = ttStores = 0;
+        tableSettings.ageLimit = 10;
+    }
+};
+
+TEST_P(TableAge, AnOldFirstLevelMovesDownWithItsStamp) {
+    const uint32_t index = 100;
+    const HashKey early = KeyOnIndex(index, 1, 1);
+    const HashKey middle = KeyOnIndex(index, 2, 2);
+    const HashKey late = KeyOnIndex(index, 3, 3);
+    startPly = 5;
+    gamePly = 7;
+    StoreAt(early, 31, BoundLower, -9990);
+    startPly = 15;  // 5 + 10 is not below 15: not old yet
+    gamePly = 16;
+    StoreAt(middle, 2, BoundUpper, 20);
+    EXPECT_EQ(TableStamp(index), 5u);
+    EXPECT_EQ(TableStamp(index + Half()), 15u);
+
+    startPly = 16;  // now it is
+    gamePly = 18;
+    StoreAt(late, 3, BoundExact, 30);
+    EXPECT_EQ(TableStamp(index), 16u);
+    EXPECT_EQ(TableStamp(index + Half()), 5u);
+    EXPECT_EQ(CountFilledEntries(), 2u);
+
+    TableResult result;
+    ASSERT_TRUE(ProbeAt(late, &result));
+    EXPECT_EQ(result.depth, 3);
+    EXPECT_EQ(result.bound, BoundExact);
+    EXPECT_EQ(result.value, 30);
+    ASSERT_TRUE(ProbeAt(early, &result));
+    EXPECT_EQ(result.depth, 31);
+    EXPECT_EQ(result.bound, BoundLower);
+    EXPECT_EQ(result.value, -9990);  // stored and read two plies below their roots
+    EXPECT_FALSE(ProbeAt(middle, &result));
+
+    // The same position again replaces the first level in place and restamps it.
+    startPly = 300;
+    gamePly = 301;
+    StoreAt(late, 4, BoundLower, 40);
+    EXPECT_EQ(TableStamp(index), 255u);
+    EXPECT_EQ(TableStamp(index + Half()), 5u);
+    ASSERT_TRUE(ProbeAt(late, &result));
+    EXPECT_EQ(result.depth, 4);
+    EXPECT_EQ(result.value, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TableAge, ::testing::ValuesIn(ageCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // ---- Mate-distance conversion ----------------------------------------------------------------
 
 struct MateCase {
