@@ -24,11 +24,6 @@ uint64_t pinnedBits;
 
 namespace {
 
-// The squares given a pin by the last FindPinsAndChecks (at most one per ray from the king);
-// nothing else writes pinDirection.
-Square pinnedSquares[16];
-int pinnedCount = 0;
-
 // Order in which the rays from the king are examined: diagonal and straight interleaved (steps
 // 17, 16, 15, -16, -15, 1, -17, -1), then the knight jumps in knightOffsets order, then the two
 // pawn capture squares. Two checkers are recorded in this order.
@@ -102,28 +97,14 @@ uint8_t IsAttacked(Square s, Colour colour) {
            AnyReaches<true>(queens, static_cast<PieceCode>(Queen | c), s);
 }
 
-void FindPinsAndChecks() {
+void FindPinsAndChecksFrom(Square k, uint64_t sliders, uint64_t knights, uint64_t pawns) {
     using namespace piecebits;
     const Colour a = sideToMove;
     const Colour enemy = a == White ? Black : White;
-    const Square k = kingSquare[a];
 
-    // 1. Only the squares this procedure pinned last time can hold a pin, so clearing those
-    //    leaves every own piece unpinned (and the rest of the table at 0 as well).
-    checkers[0].direction = 0;
-    checkers[1].direction = 0;
-    for (int i = 0; i < pinnedCount; i++) pinDirection[pinnedSquares[i]] = 0;
-    pinnedCount = 0;
-    pinnedBits = 0;
-    if (board[k] == OffBoard) {  // no king on the board: nothing checks or pins
-        checkCount = 0;
-        return;
-    }
-
-    // 2. to 4. Every enemy piece that could reach the king on an empty board: a slider either
-    //    checks (nothing between), pins the one own piece between, or does nothing; a knight or
-    //    pawn that reaches it checks. The bit sets name exactly those pieces; the order in which
-    //    they are found does not matter, step 5 sorts them.
+    // Every enemy piece of the sets: a slider either checks (nothing between), pins the one own
+    // piece between, or does nothing; a knight or pawn that reaches the king checks. The order in
+    // which they are found does not matter, the sort below puts them in ray order.
     struct Found {
         int rank;
         Square square;
@@ -132,12 +113,7 @@ void FindPinsAndChecks() {
     Found found[16];
     int n = 0;
     const uint64_t* bits = pieceBits[enemy];
-    const uint64_t diagonal = masks.diagonals[k];
-    const uint64_t straight = masks.lines[k];
-    uint64_t sliders = (diagonal & (bits[BishopSlot] | bits[QueenSlot])) |
-                       (straight & (bits[RookSlot] | bits[QueenSlot]));
-    uint64_t knights = masks.knightFrom[k] & bits[KnightSlot];
-    uint64_t pawns = masks.pawnFrom[enemy][k] & bits[PawnSlot];
+    uint64_t pinned = 0;
     for (; sliders != 0; sliders &= sliders - 1) {
         const Square q = LowestSquare(sliders);
         // The piece the sets name must still stand there.
@@ -157,11 +133,11 @@ void FindPinsAndChecks() {
             while (board[u] == Empty) u += step;
             if (u == q) {
                 pinDirection[t] = static_cast<int16_t>(step);
-                pinnedSquares[pinnedCount++] = static_cast<Square>(t);
-                pinnedBits |= masks.bit[t];
+                pinned |= masks.bit[t];
             }
         }
     }
+    pinnedBits = pinned;
     for (; knights != 0; knights &= knights - 1) {
         const Square q = LowestSquare(knights);
         if (board[q] == (Knight | enemy)) found[n++] = {KnightRank(q - k), q, 0};
@@ -173,7 +149,7 @@ void FindPinsAndChecks() {
             found[n++] = {q - k == pawnCaptureOffsets[a][0] ? 16 : 17, q, 0};
     }
 
-    // 5. In the order of the ray walk; only the first two are kept.
+    // In the order of the ray walk; only the first two are kept.
     for (int i = 1; i < n; i++) {
         const Found f = found[i];
         int j = i;

@@ -3,17 +3,44 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/piece_bits.h"
 
 // 1 when a piece of `colour` attacks square s on the board as it stands, else 0. Callers that
 // ask about a king's target square lift the king first.
 uint8_t IsAttacked(Square s, Colour colour);
 
-// Refreshes pinDirection (for the side to move's pieces), pinnedBits, checkCount and checkers.
-void FindPinsAndChecks();
-
 // The squares of the pinned pieces (pinDirection not 0) as a set, in the bit numbering of
 // board/piece_bits.h; written by FindPinsAndChecks only.
 extern uint64_t pinnedBits;
+
+// The part of FindPinsAndChecks for a king that some enemy piece lines up with: `sliders`,
+// `knights` and `pawns` are the enemy pieces of those kinds that would reach the king's square k
+// on an empty board (not all zero). For FindPinsAndChecks only.
+void FindPinsAndChecksFrom(Square k, uint64_t sliders, uint64_t knights, uint64_t pawns);
+
+// Refreshes pinDirection (for the side to move's pieces), pinnedBits, checkCount and checkers.
+// Called at every quiescence node, so the usual case, where no enemy piece lines up with the
+// king at all, is settled here without a call.
+inline void FindPinsAndChecks() {
+    using namespace piecebits;
+    // Only the squares pinned last time can hold a pin, so clearing those leaves every own piece
+    // unpinned (and the rest of the table at 0 as well).
+    for (uint64_t set = pinnedBits; set != 0; set &= set - 1) pinDirection[LowestSquare(set)] = 0;
+    pinnedBits = 0;
+    checkers[0].direction = 0;
+    checkers[1].direction = 0;
+    checkCount = 0;
+    const Colour a = sideToMove;
+    const Square k = kingSquare[a];
+    if (board[k] == OffBoard) return;  // no king on the board: nothing checks or pins
+    const Colour enemy = a == White ? Black : White;
+    const uint64_t* bits = pieceBits[enemy];
+    const uint64_t sliders = (masks.diagonals[k] & (bits[BishopSlot] | bits[QueenSlot])) |
+                             (masks.lines[k] & (bits[RookSlot] | bits[QueenSlot]));
+    const uint64_t knights = masks.knightFrom[k] & bits[KnightSlot];
+    const uint64_t pawns = masks.pawnFrom[enemy][k] & bits[PawnSlot];
+    if ((sliders | knights | pawns) != 0) FindPinsAndChecksFrom(k, sliders, knights, pawns);
+}
 
 // Walks one ray of a move table (at most `limit` entries, stopping at a 0 slot); true with the
 // square and code of the first occupied square, false when the ray ends first.

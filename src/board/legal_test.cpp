@@ -115,39 +115,63 @@ bool SquareCanBeBlocked(Square m) {
     return false;
 }
 
-}  // namespace
+// The neighbours of each bit's square along the diagonals, along the rank and file, and both:
+// one step of a bishop, a rook or a queen.
+struct Neighbours {
+    uint64_t diagonal[64];
+    uint64_t straight[64];
+    uint64_t all[64];
+};
 
-uint8_t NoLegalMove() {
-    // 1. and 2.
-    FindPinsAndChecks();
-    if (checkCount > 2) TooManyCheckers();
-    const Colour c = sideToMove;
-    const Square k = kingSquare[c];
-
-    if (checkCount != 0) {
-        // 3. A single check may be answered by capturing or blocking the checker.
-        if (checkCount == 1) {
-            const Square q = checkers[0].square;
-            const int d = checkers[0].direction;
-            if (CheckerCanBeCaptured(q, d)) return 0;
-            if (d != 0)
-                for (int m = k + d; m != q; m += d)
-                    if (SquareCanBeBlocked(static_cast<Square>(m))) return 0;
-        }
-        // 4. and 5. Otherwise only the king can help.
-        return KingCanMove(k) ? 0 : 1;
-    }
-
-    // 6. Not in check: the first piece with a move answers. Castling needs no test, since the
-    //    king's step to the f- or d-square is legal whenever castling is. The king goes last:
-    //    its test lifts it and asks for attacks, dearer than any other piece's, and most of the
-    //    time some other piece has a move.
-    // The search asks this of settled positions only (no piece lifted for a trial), where the
-    // bit sets agree with the board; off the board no bit is set, so "not our own" below means
-    // an empty square or an enemy piece.
+constexpr Neighbours BuildNeighbours() {
     using piecebits::masks;
-    const uint64_t* own = pieceBits[c];
-    const uint64_t mine = own[1] | own[2] | own[3] | own[4] | own[5] | own[6];
+    Neighbours n{};
+    for (int b = 0; b < 64; b++) {
+        const Square s = masks.square[b];
+        n.diagonal[b] = masks.kingFrom[s] & masks.diagonals[s];
+        n.straight[b] = masks.kingFrom[s] & masks.lines[s];
+        n.all[b] = masks.kingFrom[s];
+    }
+    return n;
+}
+
+constexpr Neighbours neighbours = BuildNeighbours();
+
+// 3. to 5. In check: a single check may be answered by capturing or blocking the checker;
+//    otherwise, and failing that, only the king can help.
+[[gnu::noinline]] uint8_t NoLegalMoveInCheck() {
+    if (checkCount > 2) TooManyCheckers();
+    const Square k = kingSquare[sideToMove];
+    if (checkCount == 1) {
+        const Square q = checkers[0].square;
+        const int d = checkers[0].direction;
+        if (CheckerCanBeCaptured(q, d)) return 0;
+        if (d != 0)
+            for (int m = k + d; m != q; m += d)
+                if (SquareCanBeBlocked(static_cast<Square>(m))) return 0;
+    }
+    return KingCanMove(k) ? 0 : 1;
+}
+
+// 6. continued, for the rare position where no unpinned slider can step: piece by piece, the
+//    pinned ones, en passant and the king included. Unpinned pawns and knights are asked from
+//    the bit sets first.
+[[gnu::noinline]] uint8_t NoLegalMoveSlowly(Colour c, const uint64_t* own, uint64_t mine) {
+    using namespace piecebits;
+    constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
+    const uint64_t free = ~pinnedBits;
+    const uint64_t* theirs = pieceBits[c == White ? Black : White];
+    const uint64_t enemies = theirs[1] | theirs[2] | theirs[3] | theirs[4] | theirs[5] | theirs[6];
+    const uint64_t pawns = own[PawnSlot] & free;
+    const uint64_t pawnMoves =
+        c == White ? ((pawns << 8) & ~(mine | enemies)) |
+                         ((((pawns & ~FileH) << 9) | ((pawns & ~FileA) << 7)) & enemies)
+                   : ((pawns >> 8) & ~(mine | enemies)) |
+                         ((((pawns & ~FileH) >> 7) | ((pawns & ~FileA) >> 9)) & enemies);
+    if (pawnMoves != 0) return 0;
+    for (uint64_t set = own[KnightSlot] & free; set != 0; set &= set - 1)
+        if ((masks.knightFrom[LowestSquare(set)] & ~mine) != 0) return 0;
+
     Square kingAt = 0;
     for (int i = 0; i < pieceCount[c]; i++) {
         const Square s = pieceList[c][i].square;
@@ -170,4 +194,34 @@ uint8_t NoLegalMove() {
         }
     }
     return kingAt != 0 && KingCanMove(kingAt) ? 0 : 1;
+}
+
+}  // namespace
+
+uint8_t NoLegalMove() {
+    // 1. and 2.
+    FindPinsAndChecks();
+    if (checkCount != 0) return NoLegalMoveInCheck();
+
+    // 6. Not in check: the first piece with a move answers. Castling needs no test, since the
+    //    king's step to the f- or d-square is legal whenever castling is. The king goes last:
+    //    its test lifts it and asks for attacks, dearer than any other piece's, and most of the
+    //    time some other piece has a move.
+    // The search asks this of settled positions only (no piece lifted for a trial), where the
+    // bit sets agree with the board and the piece list; off the board no bit is set, so "not our
+    // own" below means an empty square or an enemy piece. Out of check only a pin can forbid a
+    // move, and nearly always some unpinned queen, rook or bishop has a neighbour square on its
+    // lines that is not its own, a legal step.
+    using namespace piecebits;
+    const Colour c = sideToMove;
+    const uint64_t* own = pieceBits[c];
+    const uint64_t mine = own[1] | own[2] | own[3] | own[4] | own[5] | own[6];
+    const uint64_t free = ~pinnedBits;
+    for (uint64_t set = own[QueenSlot] & free; set != 0; set &= set - 1)
+        if ((neighbours.all[__builtin_ctzll(set)] & ~mine) != 0) return 0;
+    for (uint64_t set = own[RookSlot] & free; set != 0; set &= set - 1)
+        if ((neighbours.straight[__builtin_ctzll(set)] & ~mine) != 0) return 0;
+    for (uint64_t set = own[BishopSlot] & free; set != 0; set &= set - 1)
+        if ((neighbours.diagonal[__builtin_ctzll(set)] & ~mine) != 0) return 0;
+    return NoLegalMoveSlowly(c, own, mine);
 }
