@@ -98,66 +98,89 @@ constexpr Rays BuildRays() {
 
 constexpr Rays rays = BuildRays();
 
-// The capture along ray d (a rayDirections index) from s, when the first piece on it is an
-// enemy's: the bit sets find that piece without walking the empty squares. A step that raises
-// the square raises the bit number as well, so the nearest piece is the lowest bit of the ray's
-// occupied squares, else the highest.
+// The capture along ray D (a rayDirections index) from s, when the first piece on it is an
+// enemy's: the bit sets find that piece without walking the empty squares. A ray with no enemy
+// piece at all is passed at once. A step that raises the square raises the bit number as well,
+// so the nearest piece is the lowest bit of the ray's occupied squares, else the highest.
 template <int D>
 inline Move* RayCapture(Square s, Move* out, uint64_t occupied, uint64_t enemies) {
-    const uint64_t onRay = rays.beyond[D][s] & occupied;
-    if (onRay == 0) return out;
+    const uint64_t ray = rays.beyond[D][s];
+    if ((ray & enemies) == 0) return out;
+    const uint64_t onRay = ray & occupied;
     const int bit = rayDirections[D] > 0 ? __builtin_ctzll(onRay) : 63 - __builtin_clzll(onRay);
     if ((enemies >> bit & 1) == 0) return out;
     const Square t = piecebits::masks.square[bit];
     return Put(out, s, t, board[t], 0, Capture);
 }
 
-// The piece-by-piece part of GenerateCaptures (not in check) for side C. The bit sets rule out
-// at once a knight or king with no enemy piece in reach and a ray with no piece on it; what is
-// left is generated as the board says, in the same order.
+// The piece-by-piece part of GenerateCaptures (not in check) for side C, in list order. The bit
+// sets first name the pieces that may have a capture or promotion: the pawns with an enemy
+// piece or the en-passant square on a capture square and those about to promote, the unpinned
+// knights and the king with an enemy piece next to them, the sliders with one on their lines.
+// Only those list entries are then generated, as the board says, each in its own order.
 template <Colour C>
 Move* CapturesOf(Move* out) {
     constexpr Colour O = C == White ? Black : White;
-    using piecebits::masks;
+    using namespace piecebits;
     const uint64_t* own = pieceBits[C];
     const uint64_t* other = pieceBits[O];
     const uint64_t enemies = other[1] | other[2] | other[3] | other[4] | other[5] | other[6];
     const uint64_t occupied = enemies | own[1] | own[2] | own[3] | own[4] | own[5] | own[6];
     const Square ep = epSquare[gamePly];
-    // The pawns worth a closer look: those with an enemy piece or the en-passant square on a
-    // capture square, and those about to promote.
     constexpr uint64_t FileA = 0x0101010101010101ull, FileH = FileA << 7;
     constexpr uint64_t PromotionRank = C == White ? 0xFFull << 48 : 0xFFull << 8;
     const uint64_t targets = enemies | masks.bit[ep];
     const uint64_t busyPawns =
-        own[1] & (PromotionRank | (C == White ? (targets & ~FileA) >> 9 | (targets & ~FileH) >> 7
-                                              : (targets & ~FileH) << 9 | (targets & ~FileA) << 7));
-    const int pieces = pieceCount[C];
-    for (int i = 0; i < pieces; i++) {
-        const Square s = pieceList[C][i].square;
-        const PieceCode piece = pieceList[C][i].piece;
+        own[PawnSlot] &
+        (PromotionRank | (C == White ? (targets & ~FileA) >> 9 | (targets & ~FileH) >> 7
+                                     : (targets & ~FileH) << 9 | (targets & ~FileA) << 7));
+
+    // The list entries to visit, one bit each.
+    uint32_t visit = 0;
+    for (uint64_t set = busyPawns; set != 0; set &= set - 1)
+        visit |= 1u << pieceIndex[LowestSquare(set)];
+    for (uint64_t set = own[KnightSlot] & ~pinnedBits; set != 0; set &= set - 1) {
+        const Square s = LowestSquare(set);
+        if ((masks.knightFrom[s] & enemies) != 0) visit |= 1u << pieceIndex[s];
+    }
+    for (uint64_t set = own[KingSlot]; set != 0; set &= set - 1) {
+        const Square s = LowestSquare(set);
+        if ((masks.kingFrom[s] & enemies) != 0) visit |= 1u << pieceIndex[s];
+    }
+    for (uint64_t set = own[BishopSlot] | own[QueenSlot]; set != 0; set &= set - 1) {
+        const Square s = LowestSquare(set);
+        if ((masks.diagonals[s] & enemies) != 0) visit |= 1u << pieceIndex[s];
+    }
+    for (uint64_t set = own[RookSlot] | own[QueenSlot]; set != 0; set &= set - 1) {
+        const Square s = LowestSquare(set);
+        if ((masks.lines[s] & enemies) != 0) visit |= 1u << pieceIndex[s];
+    }
+
+    for (; visit != 0; visit &= visit - 1) {
+        const PieceEntry entry = pieceList[C][__builtin_ctz(visit)];
+        const Square s = entry.square;
+        const PieceCode piece = entry.piece;
         if (piece & Pawn) {
-            if (busyPawns & masks.bit[s]) out = PawnCapturesOf<C>(s, out, ep);
+            out = PawnCapturesOf<C>(s, out, ep);
         } else if (piece & Knight) {
-            if (pinDirection[s] != 0 || (masks.knightFrom[s] & enemies) == 0) continue;
             for (int16_t offset : knightOffsets) {
                 const Square t = static_cast<Square>(s + offset);
                 const PieceCode p = board[t];
                 if (IsPieceOf(p, O)) out = Put(out, s, t, p, 0, Capture);
             }
         } else if (piece & King) {
-            if ((masks.kingFrom[s] & enemies) != 0) out = KingCaptures(s, out);
+            out = KingCaptures(s, out);
         } else if (pinDirection[s] != 0) {
             if (piece & DiagonalSliders) out = SliderMoves<false, false>(s, out, O);
             if (piece & StraightSliders) out = SliderMoves<true, false>(s, out, O);
         } else {
-            if ((piece & DiagonalSliders) && (masks.diagonals[s] & enemies) != 0) {
+            if (piece & DiagonalSliders) {
                 out = RayCapture<0>(s, out, occupied, enemies);
                 out = RayCapture<1>(s, out, occupied, enemies);
                 out = RayCapture<2>(s, out, occupied, enemies);
                 out = RayCapture<3>(s, out, occupied, enemies);
             }
-            if ((piece & StraightSliders) && (masks.lines[s] & enemies) != 0) {
+            if (piece & StraightSliders) {
                 out = RayCapture<4>(s, out, occupied, enemies);
                 out = RayCapture<5>(s, out, occupied, enemies);
                 out = RayCapture<6>(s, out, occupied, enemies);

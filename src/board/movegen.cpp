@@ -269,25 +269,96 @@ Out KingMovesTo(Square k, Out out) {
 
     // 3.
     if (rights != 0)
-        out = CastlingMoves(c, out, [attacked](Square s) { return (attacked & masks.bit[s]) != 0; });
+        out = CastlingMoves(c, out,
+                            [attacked](Square s) { return (attacked & masks.bit[s]) != 0; });
     return out;
 }
 
+// The side to move's pieces as the evasions need them, from the bit sets (the position as
+// MakeMove left it): the knights that may move (a pinned knight never does), the sliders by the
+// lines they move along, and every occupied square.
+struct Movers {
+    uint64_t pawns;
+    uint64_t knights;
+    uint64_t diagonal;
+    uint64_t straight;
+    uint64_t occupied;
+};
+
+inline Movers MoversOfSideToMove() {
+    const uint64_t* ours = pieceBits[sideToMove];
+    const uint64_t* theirs = pieceBits[Opponent(sideToMove)];
+    Movers m;
+    m.pawns = ours[piecebits::PawnSlot];
+    m.knights = ours[piecebits::KnightSlot] & ~pinnedBits;
+    m.diagonal = ours[piecebits::BishopSlot] | ours[piecebits::QueenSlot];
+    m.straight = ours[piecebits::RookSlot] | ours[piecebits::QueenSlot];
+    m.occupied = ours[1] | ours[2] | ours[3] | ours[4] | ours[5] | ours[6] | theirs[1] |
+                 theirs[2] | theirs[3] | theirs[4] | theirs[5] | theirs[6];
+    return m;
+}
+
+// The move of the own slider that reaches square t (bit b) along ray R (a rayDirections index)
+// seen from t: the first piece out from t, when it is one of `sliders` and its pin allows the
+// line. A ray without such a slider is passed at once; so is ray `skip`.
+template <int R, class Out>
+inline Out SliderOnto(Square t, int b, uint64_t occupied, uint64_t sliders, int skip, Out out,
+                      PieceCode victim, uint8_t flags) {
+    const uint64_t ray = raybits::rays.beyond[R][b];
+    if ((ray & sliders) == 0 || R == skip) return out;
+    const uint64_t onRay = ray & occupied;
+    const int first = rayDirections[R] > 0 ? __builtin_ctzll(onRay) : 63 - __builtin_clzll(onRay);
+    if ((sliders >> first & 1) == 0) return out;
+    const Square f = piecebits::masks.square[first];
+    return PinAllows(f, rayDirections[R]) ? Put(out, f, t, victim, 0, flags) : out;
+}
+
+// Every own slider's move onto square t, rays in rayDirections order; `skip` is a ray left out
+// (the one back towards the king when t holds the checker), -1 for none.
 template <class Out>
-Out CheckerCapturesTo(const Checker& checker, Out out) {
+inline Out SlidersOnto(Square t, const Movers& m, int skip, Out out, PieceCode victim,
+                       uint8_t flags) {
+    const int b = raybits::rays.bitOf[t];
+    if ((piecebits::masks.diagonals[t] & m.diagonal) != 0) {
+        out = SliderOnto<0>(t, b, m.occupied, m.diagonal, skip, out, victim, flags);
+        out = SliderOnto<1>(t, b, m.occupied, m.diagonal, skip, out, victim, flags);
+        out = SliderOnto<2>(t, b, m.occupied, m.diagonal, skip, out, victim, flags);
+        out = SliderOnto<3>(t, b, m.occupied, m.diagonal, skip, out, victim, flags);
+    }
+    if ((piecebits::masks.lines[t] & m.straight) != 0) {
+        out = SliderOnto<4>(t, b, m.occupied, m.straight, skip, out, victim, flags);
+        out = SliderOnto<5>(t, b, m.occupied, m.straight, skip, out, victim, flags);
+        out = SliderOnto<6>(t, b, m.occupied, m.straight, skip, out, victim, flags);
+        out = SliderOnto<7>(t, b, m.occupied, m.straight, skip, out, victim, flags);
+    }
+    return out;
+}
+
+// The ray index of a step (rayDirections order), -1 for 0.
+inline int RayIndex(int step) {
+    for (int r = 0; r < 8; r++)
+        if (rayDirections[r] == step) return r;
+    return -1;
+}
+
+template <class Out>
+Out CheckerCapturesTo(const Checker& checker, const Movers& m, Out out) {
+    using piecebits::masks;
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
     const Square q = checker.square;
     const PieceCode victim = board[q];
 
     // 1. Pawns: an enemy pawn's capture squares from q are where our pawns capture q from.
-    for (int i = 0; i < 2; i++) {
-        const Square f = pawnCaptures[o][q][i];
-        if (f == 0 || board[f] != (Pawn | c) || !PinAllows(f, q - f)) continue;
-        if (OnSeventhRank(f, c))
-            out = PutPromotions(out, f, q, victim, Promotion | Capture, c);
-        else
-            out = Put(out, f, q, victim, 0, Capture);
+    if ((masks.pawnFrom[c][q] & m.pawns) != 0) {
+        for (int i = 0; i < 2; i++) {
+            const Square f = pawnCaptures[o][q][i];
+            if (f == 0 || board[f] != (Pawn | c) || !PinAllows(f, q - f)) continue;
+            if (OnSeventhRank(f, c))
+                out = PutPromotions(out, f, q, victim, Promotion | Capture, c);
+            else
+                out = Put(out, f, q, victim, 0, Capture);
+        }
     }
     // 2. En passant, when the checker is the pawn that has just made its two-step push.
     const Square ep = epSquare[gamePly];
@@ -298,26 +369,20 @@ Out CheckerCapturesTo(const Checker& checker, Out out) {
                 out = Put(out, f, ep, victim, 0, EnPassant | Capture);
     }
     // 3. Knights; a pinned knight can never move.
-    for (int16_t offset : knightOffsets) {
-        const Square f = static_cast<Square>(q + offset);
-        if (board[f] == (Knight | c) && pinDirection[f] == 0)
-            out = Put(out, f, q, victim, 0, Capture);
+    if ((masks.knightFrom[q] & m.knights) != 0) {
+        for (int16_t offset : knightOffsets) {
+            const Square f = static_cast<Square>(q + offset);
+            if (board[f] == (Knight | c) && pinDirection[f] == 0)
+                out = Put(out, f, q, victim, 0, Capture);
+        }
     }
     // 4. and 5. Sliders, skipping the ray from the checker back towards our king.
-    for (int r = 0; r < 8; r++) {
-        const int step = rayDirections[r];
-        if (step == -checker.direction) continue;
-        const PieceCode kinds = r < 4 ? DiagonalSliders : StraightSliders;
-        const Square f = FirstOccupied(q, step);
-        const PieceCode p = board[f];
-        if (IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step))
-            out = Put(out, f, q, victim, 0, Capture);
-    }
-    return out;
+    return SlidersOnto(q, m, RayIndex(-checker.direction), out, victim, Capture);
 }
 
 template <class Out>
-Out BlocksTo(Square t, Out out) {
+Out BlocksTo(Square t, const Movers& m, Out out) {
+    using piecebits::masks;
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
 
@@ -335,19 +400,14 @@ Out BlocksTo(Square t, Out out) {
             out = Put(out, b, t, 0, 0, flags);
     }
     // 2. Knights.
-    for (int16_t offset : knightOffsets) {
-        const Square f = static_cast<Square>(t + offset);
-        if (board[f] == (Knight | c) && pinDirection[f] == 0) out = Put(out, f, t, 0, 0, 0);
+    if ((masks.knightFrom[t] & m.knights) != 0) {
+        for (int16_t offset : knightOffsets) {
+            const Square f = static_cast<Square>(t + offset);
+            if (board[f] == (Knight | c) && pinDirection[f] == 0) out = Put(out, f, t, 0, 0, 0);
+        }
     }
     // 3. and 4. Sliders.
-    for (int r = 0; r < 8; r++) {
-        const int step = rayDirections[r];
-        const PieceCode kinds = r < 4 ? DiagonalSliders : StraightSliders;
-        const Square f = FirstOccupied(t, step);
-        const PieceCode p = board[f];
-        if (IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step)) out = Put(out, f, t, 0, 0, 0);
-    }
-    return out;
+    return SlidersOnto(t, m, -1, out, 0, 0);
 }
 
 template <class Out>
@@ -356,10 +416,11 @@ Out EvasionsTo(Out out) {
     const Square k = kingSquare[sideToMove];
     if (checkCount == 1) {
         const Checker& checker = checkers[0];
-        out = CheckerCapturesTo(checker, out);
+        const Movers m = MoversOfSideToMove();
+        out = CheckerCapturesTo(checker, m, out);
         if (checker.direction != 0)
-            for (int m = k + checker.direction; m != checker.square; m += checker.direction)
-                out = BlocksTo(static_cast<Square>(m), out);
+            for (int s = k + checker.direction; s != checker.square; s += checker.direction)
+                out = BlocksTo(static_cast<Square>(s), m, out);
     }
     return KingMovesTo(k, out);
 }
@@ -518,9 +579,11 @@ Out AllMoves(Out out) {
 
 Move* KingMoves(Square k, Move* out) { return KingMovesTo(k, out); }
 
-Move* CheckerCaptures(const Checker& checker, Move* out) { return CheckerCapturesTo(checker, out); }
+Move* CheckerCaptures(const Checker& checker, Move* out) {
+    return CheckerCapturesTo(checker, MoversOfSideToMove(), out);
+}
 
-Move* Blocks(Square t, Move* out) { return BlocksTo(t, out); }
+Move* Blocks(Square t, Move* out) { return BlocksTo(t, MoversOfSideToMove(), out); }
 
 Move* Evasions(Move* out) { return EvasionsTo(out); }
 
