@@ -2,6 +2,7 @@
 // generator, stopping at the first move found and writing none. The quiescence search asks this
 // at every node to tell mate and stalemate from positions it may score by standing pat.
 #include "board/attacks.h"
+#include "board/geometry.h"
 #include "board/move_tables.h"
 #include "board/movegen.h"
 #include "board/movegen_detail.h"
@@ -65,13 +66,38 @@ bool KingCanMove(Square k) {
     return found;
 }
 
-// Some piece other than the king captures the single checker on q (direction d from the king).
-bool CheckerCanBeCaptured(Square q, int d) {
+// Some queen, rook or bishop of ours other than the king reaches t along a clear line that its
+// pin allows. Only the sliders that share a line with t are looked at (the bit sets name them);
+// one behind the king on that line is blocked by the king itself.
+bool OwnSliderReaches(Square t, const uint64_t* own) {
+    using namespace piecebits;
+    uint64_t set = (masks.diagonals[t] & (own[BishopSlot] | own[QueenSlot])) |
+                   (masks.lines[t] & (own[RookSlot] | own[QueenSlot]));
+    for (; set != 0; set &= set - 1) {
+        const Square f = LowestSquare(set);
+        const int step = geometry::tables.step[t - f + geometry::DeltaOffset];
+        if (!PinAllows(f, step)) continue;
+        int u = f + step;
+        while (u != t && board[u] == Empty) u += step;
+        if (u == t) return true;
+    }
+    return false;
+}
+
+// An unpinned knight of ours jumps to t.
+bool OwnKnightReaches(Square t, const uint64_t* own) {
+    return (piecebits::masks.knightFrom[t] & own[piecebits::KnightSlot] & ~pinnedBits) != 0;
+}
+
+// Some piece other than the king captures the single checker on q. The checking line itself
+// needs no exclusion: along it from q the king stands first.
+bool CheckerCanBeCaptured(Square q) {
+    using namespace piecebits;
     const Colour c = sideToMove;
-    const Colour o = Opponent(c);
-    for (int i = 0; i < 2; i++) {
-        const Square f = pawnCaptures[o][q][i];
-        if (f != 0 && board[f] == (Pawn | c) && PinAllows(f, q - f)) return true;
+    const uint64_t* own = pieceBits[c];
+    for (uint64_t set = masks.pawnFrom[c][q] & own[PawnSlot]; set != 0; set &= set - 1) {
+        const Square f = LowestSquare(set);
+        if (PinAllows(f, q - f)) return true;
     }
     const Square ep = epSquare[gamePly];
     if (ep == (c == White ? q + 16 : q - 16)) {
@@ -79,40 +105,18 @@ bool CheckerCanBeCaptured(Square q, int d) {
         for (Square f : sides)
             if (board[f] == (Pawn | c) && PinAllows(f, ep - f)) return true;
     }
-    for (int16_t offset : knightOffsets) {
-        const Square f = static_cast<Square>(q + offset);
-        if (board[f] == (Knight | c) && pinDirection[f] == 0) return true;
-    }
-    for (int r = 0; r < 8; r++) {
-        const int step = rayDirections[r];
-        if (step == -d) continue;
-        const PieceCode kinds = r < 4 ? DiagonalSliders : StraightSliders;
-        const Square f = FirstOccupied(q, step);
-        const PieceCode p = board[f];
-        if (IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step)) return true;
-    }
-    return false;
+    return OwnKnightReaches(q, own) || OwnSliderReaches(q, own);
 }
 
 // Some piece other than the king moves onto the empty square m between king and checker.
 bool SquareCanBeBlocked(Square m) {
     const Colour c = sideToMove;
     const Colour o = Opponent(c);
+    const uint64_t* own = pieceBits[c];
     Square b = pawnPushes[o][m][0];
     if (board[b] == Empty && RankOf(m) == (c == White ? 4 : 5)) b = pawnPushes[o][b][0];
     if (board[b] == (Pawn | c) && PushAllowed(b)) return true;
-    for (int16_t offset : knightOffsets) {
-        const Square f = static_cast<Square>(m + offset);
-        if (board[f] == (Knight | c) && pinDirection[f] == 0) return true;
-    }
-    for (int r = 0; r < 8; r++) {
-        const int step = rayDirections[r];
-        const PieceCode kinds = r < 4 ? DiagonalSliders : StraightSliders;
-        const Square f = FirstOccupied(m, step);
-        const PieceCode p = board[f];
-        if (IsPieceOf(p, c) && (p & kinds) && PinAllows(f, step)) return true;
-    }
-    return false;
+    return OwnKnightReaches(m, own) || OwnSliderReaches(m, own);
 }
 
 // The neighbours of each bit's square along the diagonals, along the rank and file, and both:
@@ -145,7 +149,7 @@ constexpr Neighbours neighbours = BuildNeighbours();
     if (checkCount == 1) {
         const Square q = checkers[0].square;
         const int d = checkers[0].direction;
-        if (CheckerCanBeCaptured(q, d)) return 0;
+        if (CheckerCanBeCaptured(q)) return 0;
         if (d != 0)
             for (int m = k + d; m != q; m += d)
                 if (SquareCanBeBlocked(static_cast<Square>(m))) return 0;

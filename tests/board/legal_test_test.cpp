@@ -33,6 +33,16 @@ const LegalCase legalCases[] = {
     {"OnlyAPawnCapture", "4k3/8/8/8/8/pb6/P2n4/K7 w - - 0 1", 0, 0},
     {"StalemateWhenEnPassantWouldExposeTheKing", "8/8/8/8/k1pP3R/2B5/1R6/1N4K1 b - d3 0 1", 1, 0},
     {"EnPassantFreesTheStalematedSide", "8/8/8/8/k1pP4/2B5/1R6/1N4K1 b - d3 0 1", 0, 0},
+    // The king boxed in, a rook pinned along a diagonal: each of the other pieces alone frees it.
+    {"PinnedRookStalemate", "7k/8/8/4b3/8/8/1R1n4/K1n5 w - - 0 1", 1, 0},
+    {"PinnedQueenMovesAlongThePin", "7k/8/8/4b3/8/8/1Q1n4/K1n5 w - - 0 1", 0, 0},
+    {"OnlyAKnightMoves", "7k/8/8/4b3/8/8/1R1n4/K1n4N w - - 0 1", 0, 0},
+    {"OnlyAPawnPush", "7k/8/8/4b3/7P/8/1R1n4/K1n5 w - - 0 1", 0, 0},
+    {"BlockedPawnStalemate", "7k/8/8/4b2p/7P/8/1R1n4/K1n5 w - - 0 1", 1, 0},
+    // The checker is in reach of a pinned knight, or of a rook behind the king on the line.
+    {"PinnedKnightCannotTakeTheChecker", "k7/8/8/8/8/5bp1/6N1/4r2K w - - 0 1", 1, 1},
+    {"UnpinnedKnightTakesTheChecker", "k7/8/8/8/8/6p1/6N1/4r2K w - - 0 1", 0, 1},
+    {"RookBehindTheKingCannotTakeTheChecker", "7k/8/8/8/8/8/3PPP2/r3K1R1 w - - 0 1", 1, 1},
 };
 
 void PrintTo(const LegalCase& c, std::ostream* os) { *os << c.name; }
