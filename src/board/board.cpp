@@ -36,17 +36,23 @@ uint64_t timesGenerated;
 // allocation bumps the top, a free of the top list lowers it. A list freed out of that order is
 // marked and its room comes back when the lists above it are gone. When the block is full (or
 // could not be had) a list comes from the general heap as before.
-namespace {
-
-constexpr uint32_t ArenaMoves = 32 * 1024;  // 256 KiB, far more than the deepest search path
-constexpr uint32_t ArenaBlocks = 4096;
-constexpr uint32_t FreedMark = 0x80000000u;
+namespace movelists {
 
 Move* arena = nullptr;
-bool arenaUnavailable = false;
-uint32_t arenaTop = 0;                 // moves in use
-uint32_t blockStart[ArenaBlocks];      // start of every live list, in allocation order
+uint32_t arenaTop = 0;
 uint32_t blockCount = 0;
+uint32_t freedBlocks = 0;
+uint32_t blockStart[ArenaBlocks];
+
+}  // namespace movelists
+
+namespace {
+
+using namespace movelists;
+
+constexpr uint32_t FreedMark = 0x80000000u;
+
+bool arenaUnavailable = false;
 
 inline bool ArenaHasRoom(uint32_t moves) {
     if (arena == nullptr) {
@@ -78,6 +84,7 @@ void ArenaRelease(const Move* list) {
         blockCount--;
         while (blockCount > 0 && (blockStart[blockCount - 1] & FreedMark) != 0) {
             blockCount--;
+            freedBlocks--;
             top = blockStart[blockCount] & ~FreedMark;
         }
         arenaTop = top;
@@ -86,6 +93,7 @@ void ArenaRelease(const Move* list) {
     for (uint32_t i = blockCount; i-- > 0;) {
         if (blockStart[i] == start) {
             blockStart[i] |= FreedMark;
+            freedBlocks++;
             return;
         }
     }
@@ -107,7 +115,7 @@ Move* AllocateMoveList(uint8_t count) {
     return list;
 }
 
-void FreeMoveList(Move* list) {
+void FreeMoveListSlow(Move* list) {
     if (InArena(list))
         ArenaRelease(list);
     else
@@ -138,4 +146,5 @@ void ResetBoardState() {
     timesGenerated = 0;
     arenaTop = 0;
     blockCount = 0;
+    freedBlocks = 0;
 }

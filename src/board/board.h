@@ -133,7 +133,7 @@ extern uint64_t timesGenerated;
 // exhausted heap prints "ERROR: malloc van ptr mislukt\n" and ends the process.
 Move* AllocateMoveList(uint8_t count);
 // Releases a list obtained from a generator and lowers nrMoveLists.
-void FreeMoveList(Move* list);
+inline void FreeMoveList(Move* list);
 
 // For the generators: a work area of MoveListCapacity moves at the top of the move-list block,
 // or null when the block has no room (then they build in their own area and copy). Until the
@@ -141,6 +141,31 @@ void FreeMoveList(Move* list);
 Move* MoveListWorkArea();
 // Turns the first `count` (> 0) moves of the work area into a list, counted in nrMoveLists.
 Move* ClaimWorkArea(uint8_t count);
+
+// ---- The move-list stack (for FreeMoveList's inline part) -------------------------------------
+// Lists are carved from one block like a stack, and the search frees them in reverse order of
+// allocation: freeing the top list is a few stores here; every other case is FreeMoveListSlow's.
+namespace movelists {
+constexpr uint32_t ArenaMoves = 32 * 1024;  // 256 KiB, far more than the deepest search path
+constexpr uint32_t ArenaBlocks = 4096;
+extern Move* arena;
+extern uint32_t arenaTop;                 // moves in use
+extern uint32_t blockCount;               // live lists in the block
+extern uint32_t freedBlocks;              // of them, freed out of order and not yet given back
+extern uint32_t blockStart[ArenaBlocks];  // start of every live list, in allocation order
+}  // namespace movelists
+
+void FreeMoveListSlow(Move* list);
+
+inline void FreeMoveList(Move* list) {
+    using namespace movelists;
+    if (blockCount != 0 && freedBlocks == 0 && list == arena + blockStart[blockCount - 1]) {
+        arenaTop = blockStart[--blockCount];
+        nrMoveLists--;
+        return;
+    }
+    FreeMoveListSlow(list);
+}
 
 // Ends the process after a fatal message (heap exhausted, more than two checkers, table too
 // small). The status is 1: such an end is a failure, not a normal exit.

@@ -105,12 +105,13 @@ template <bool Live>
 void NodeHeap::Sift(uint8_t i, uint8_t last) {
     // SiftBest step for step: a child replaces the hole only when strictly better, and the
     // right child only when strictly better than the left. Without live counters a key holds
-    // everything CompareMoves looks at, above the index bits.
+    // everything CompareMoves looks at, above the index bits: a > (b | 255) says
+    // (a >> 8) > (b >> 8) in one comparison, since a's index bits never exceed 255.
     const uint16_t (*history)[SquareSlots] = historyTable[sideToMove];
     const Move* const list = list_;
     const auto better = [=](uint64_t a, uint64_t b) {
         if constexpr (!Live) {
-            return (a >> 8) > (b >> 8);
+            return a > (b | 255);
         } else {
             if ((a >> 24) != (b >> 24)) return (a >> 24) > (b >> 24);
             const Move& ma = list[a & 255];
@@ -120,12 +121,24 @@ void NodeHeap::Sift(uint8_t i, uint8_t last) {
     };
     uint64_t* const key = key_;
     const uint64_t x = key[i];
-    int hole = i;
-    for (;;) {
-        int child = 2 * hole + 1;
-        if (child > last) break;
-        if (child < last && better(key[child + 1], key[child])) ++child;
-        if (!better(key[child], x)) break;
+    unsigned hole = i;
+    unsigned child = 2 * hole + 1;
+    // Entries with both children: the better child, the left one on a tie, without a branch.
+    while (child < last) {
+        const uint64_t left = key[child];
+        const uint64_t right = key[child + 1];
+        const bool takeRight = better(right, left);
+        const uint64_t c = takeRight ? right : left;
+        child += takeRight;
+        if (!better(c, x)) {
+            key[hole] = x;
+            return;
+        }
+        key[hole] = c;
+        hole = child;
+        child = 2 * hole + 1;
+    }
+    if (child == last && better(key[child], x)) {
         key[hole] = key[child];
         hole = child;
     }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "board/attacks.h"
 #include "board/board.h"
@@ -39,6 +40,50 @@ TEST(MoveLists, AllocationIsCountedAndReleased) {
     FreeMoveList(a);
     FreeMoveList(b);
     EXPECT_EQ(nrMoveLists, before);
+}
+
+// Lists are freed in any order: a list freed below the top keeps its room until the lists above
+// it are gone, then all of it comes back at once; a block too full for a list hands out heap
+// lists, and every list keeps its moves whatever is freed around it.
+TEST(MoveLists, FreedInAnyOrderTheRoomComesBack) {
+    SetUpEngine();
+    const uint16_t before = nrMoveLists;
+    Move* a = AllocateMoveList(10);
+    Move* b = AllocateMoveList(20);
+    Move* c = AllocateMoveList(30);
+    EXPECT_EQ(b, a + 10);
+    EXPECT_EQ(c, b + 20);
+    a[9] = Move{33, 34, 0, 0, 0};
+    FreeMoveList(b);  // below the top: marked, its room still taken
+    Move* d = AllocateMoveList(5);
+    EXPECT_EQ(d, c + 30);
+    FreeMoveList(d);
+    FreeMoveList(c);  // the top, and with it b's room
+    Move* e = AllocateMoveList(1);
+    EXPECT_EQ(e, a + 10);
+    FreeMoveList(e);
+    EXPECT_TRUE(SameMove(a[9], Move{33, 34, 0, 0, 0}));
+
+    // Past the block's end the lists come from the general heap, and freeing them in any order
+    // leaves the block as it was.
+    std::vector<Move*> lists;
+    for (int i = 0; i < 200; ++i) {
+        lists.push_back(AllocateMoveList(255));
+        lists.back()[254] = Move{static_cast<Square>(i), 0, 0, 0, 0};
+    }
+    for (size_t i = 0; i < lists.size(); i += 2) FreeMoveList(lists[i]);
+    for (size_t i = 1; i < lists.size(); i += 2) {
+        EXPECT_EQ(lists[i][254].from, i);
+        FreeMoveList(lists[i]);
+    }
+    Move* f = AllocateMoveList(1);
+    EXPECT_EQ(f, a + 10);
+    FreeMoveList(f);
+    FreeMoveList(a);
+    EXPECT_EQ(nrMoveLists, before);
+    Move* g = AllocateMoveList(1);
+    EXPECT_EQ(g, a);
+    FreeMoveList(g);
 }
 
 // Two moves that differ only in the promotion piece are different moves.
