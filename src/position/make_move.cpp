@@ -5,6 +5,7 @@
 #include "position/make_move.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "board/move_text.h"
 #include "board/move_tables.h"
@@ -40,6 +41,8 @@ inline void AddPlacement(Colour c, int delta) {
 struct CodeRows {
     const int16_t* eval;
     const HashKey* keys;
+    uint64_t* bits;  // the code's set in pieceBits
+    const void* unused;  // a power-of-two entry size keeps the index a shift
 };
 
 const auto codeRows = [] {
@@ -49,18 +52,19 @@ const auto codeRows = [] {
     for (int code = 0; code < 256; code++) {
         const int c = code & White;
         CodeRows& e = t.byCode[code];
+        e.bits = &pieceBits[c][piecebits::KindSlot(static_cast<PieceCode>(code))];
         if (code & Pawn) {
-            e = {pawnEvalTable[c], pawnHashTable[c]};
+            e.eval = pawnEvalTable[c], e.keys = pawnHashTable[c];
         } else if (code & Knight) {
-            e = {knightEvalTable[c], knightHashTable[c]};
+            e.eval = knightEvalTable[c], e.keys = knightHashTable[c];
         } else if (code & Bishop) {
-            e = {bishopEvalTable[c], bishopHashTable[c]};
+            e.eval = bishopEvalTable[c], e.keys = bishopHashTable[c];
         } else if (code & Rook) {
-            e = {rookEvalTable[c], rookHashTable[c]};
+            e.eval = rookEvalTable[c], e.keys = rookHashTable[c];
         } else if (code & Queen) {
-            e = {queenEvalTable[c], queenHashTable[c]};
+            e.eval = queenEvalTable[c], e.keys = queenHashTable[c];
         } else if (code & King) {
-            e = {kingEvalTable[c], kingHashTable[c]};
+            e.eval = kingEvalTable[c], e.keys = kingHashTable[c];
         }
     }
     return t;
@@ -128,18 +132,49 @@ namespace {
 
 // A move the search recorded leaves its text unwritten: the search never reads it, and the
 // text is worked out only when the game plays the same move at that ply. What the text depends
-// on is kept as it was when the move was recorded, so it reads as if formatted then.
+// on is kept as it was when the move was recorded, so it reads as if formatted then. It rides in
+// the record's eighth byte, which SameMove ignores, so recording it costs no store of its own: 0
+// once the text is written, else PendingMark with the mover's code, which is all a move text
+// reads besides the move unless the move castles. A castling move, or a mover code that does not
+// fit in seven bits, keeps the full record in pendingText and the byte holds PendingMark alone.
+constexpr uint8_t PendingMark = 0x80;
+constexpr int PendingByte = 7;
+
 struct PendingText {
-    bool pending;
     PieceCode mover;
     Colour side;
     Colour engine;
 };
 PendingText pendingText[PlyCapacity];
 
-void WritePendingText(uint16_t p) {
-    const Move& m = gameMoves[p];
-    const PendingText& t = pendingText[p];
+inline uint8_t PendingOf(const Move& m) {
+    uint8_t b;
+    memcpy(&b, reinterpret_cast<const unsigned char*>(&m) + PendingByte, 1);
+    return b;
+}
+
+// The move as stored in the record, with its pending byte.
+inline Move WithPending(const Move& move, uint8_t pending) {
+    uint64_t word;
+    memcpy(&word, &move, sizeof word);
+    word = (word & 0x00FFFFFFFFFFFFFFull) | (uint64_t{pending} << 56);
+    Move stored;
+    memcpy(static_cast<void*>(&stored), &word, sizeof stored);
+    return stored;
+}
+
+inline bool TextDependsOnSides(const Move& m) {
+    return (m.flags & (CastleKingSide | CastleQueenSide)) != 0;
+}
+
+[[gnu::noinline]] void WritePendingText(uint16_t p) {
+    const Move m = CopyMove(gameMoves[p]);
+    const uint8_t mark = PendingOf(m);
+    PendingText t;
+    if (mark == PendingMark)
+        t = pendingText[p];
+    else  // the text of a move that does not castle reads neither side
+        t = PendingText{static_cast<PieceCode>(mark & ~PendingMark), sideToMove, engineSide};
     const PieceCode onFrom = board[m.from];
     const Colour side = sideToMove;
     const Colour engine = engineSide;
@@ -150,13 +185,27 @@ void WritePendingText(uint16_t p) {
     board[m.from] = onFrom;
     sideToMove = side;
     engineSide = engine;
-    pendingText[p].pending = false;
+    gameMoves[p] = WithPending(m, 0);
+}
+
+// Records a move the search plays at ply p whose text stays pending.
+inline void RecordPending(const Move& move, uint16_t p, PieceCode mover, Colour d) {
+    if (TextDependsOnSides(move) || mover == Empty || (mover & PendingMark) != 0) {
+        pendingText[p] = PendingText{mover, d, engineSide};
+        gameMoves[p] = WithPending(move, PendingMark);
+    } else {
+        gameMoves[p] = WithPending(move, static_cast<uint8_t>(PendingMark | mover));
+    }
 }
 
 }  // namespace
 
+namespace {
+
+// Every move: castling, en passant, promotion, and a code without a kind bit on the way (whose
+// error messages come in this order). The search's common moves take the short way below.
 template <bool WriteText>
-inline void PlayMove(const Move& played) {
+[[gnu::noinline]] void PlayAnyMove(const Move& played) {
     // The move, the side and the ply in locals: every byte stored below (board, rights, counts)
     // could otherwise alias them and force them to be read again.
     const Move move = CopyMove(played);
@@ -172,16 +221,15 @@ inline void PlayMove(const Move& played) {
     //    formatted when it was first played (the engine's side may have changed since).
     lastToSquare = to;
     if (gameMovesCount > p && SameMove(gameMoves[p], move)) {
-        if (WriteText && pendingText[p].pending) WritePendingText(p);
+        if (WriteText && PendingOf(gameMoves[p]) != 0) WritePendingText(p);
         gamePly = n;
     } else {
         if constexpr (WriteText) {
             FormatMove(move, gameMoveText[p]);
-            pendingText[p].pending = false;
+            gameMoves[p] = WithPending(move, 0);
         } else {
-            pendingText[p] = PendingText{true, board[from], d, engineSide};
+            RecordPending(move, p, board[from], d);
         }
-        gameMoves[p] = move;
         gamePly = n;
         gameMovesCount = n;
     }
@@ -288,11 +336,7 @@ inline void PlayMove(const Move& played) {
     sideToMove = o;
 }
 
-void MakeMove(const Move& move) { PlayMove<true>(move); }
-
-void MakeMoveWithoutText(const Move& move) { PlayMove<false>(move); }
-
-void UnmakeMove() {
+[[gnu::noinline]] void UnmakeAnyMove() {
     const Move m = CopyMove(gameMoves[gamePly - 1]);
     const Colour o = sideToMove;
     const Colour c = o == White ? Black : White;
@@ -356,4 +400,174 @@ void UnmakeMove() {
     // 6. The mover's placement (the pawn again after a promotion).
     const int16_t* moverEval = EvalTableOf(mover, c);
     placementSum[c] = static_cast<int16_t>(ownPlacement + moverEval[from] - moverEval[to]);
+}
+
+constexpr PieceCode KindBits = Pawn | Knight | Bishop | Rook | Queen | King;
+
+// The codes of the board's pieces: a kind bit (so rows in codeRows) and no OffBoard bit (so the
+// code fits the record's pending byte beside PendingMark).
+inline bool IsPieceCode(PieceCode p) {
+    return static_cast<uint8_t>(p - Pawn) < static_cast<uint8_t>(OffBoard - Pawn);
+}
+
+// The search's common moves, one body for each of their flags (0, DoublePush, Capture): the steps
+// of PlayAnyMove<false> with what the flags rule out left away. The caller has checked the mover
+// with IsPieceCode and, for a capture, that the victim has a kind bit.
+template <uint8_t Flags>
+[[gnu::noinline]] void PlayPlainMove(const Move move, const PieceCode mover, const PieceCode victim) {
+    constexpr bool capture = (Flags & Capture) != 0;
+    constexpr bool doublePush = (Flags & DoublePush) != 0;
+    const Square from = move.from;
+    const Square to = move.to;
+    const Colour d = sideToMove;
+    const uint16_t p = gamePly;
+    const uint16_t n = static_cast<uint16_t>(p + 1);
+    const CodeRows& moverRows = codeRows.byCode[mover];
+
+    // 1. Record.
+    lastToSquare = to;
+    if (!(gameMovesCount > p && SameMove(gameMoves[p], move))) {
+        gameMoves[p] = WithPending(move, static_cast<uint8_t>(PendingMark | mover));
+        gameMovesCount = n;
+    }
+    gamePly = n;
+
+    // 2. The key.
+    HashKey key = keyHistory[p];
+    XorKey(key, moverRows.keys[from]);
+    XorKey(key, moverRows.keys[to]);
+    uint8_t rights = castlingRights[p];
+    uint8_t lost = static_cast<uint8_t>(cornerRights.bySquare[from] | cornerRights.bySquare[to]);
+    if (mover & King)
+        lost |= d == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide;
+    lost &= rights;
+    if (lost != 0) [[unlikely]] {
+        if (lost & WhiteKingSide) XorKey(key, castlingHashTable[White][0]);
+        if (lost & WhiteQueenSide) XorKey(key, castlingHashTable[White][1]);
+        if (lost & BlackKingSide) XorKey(key, castlingHashTable[Black][0]);
+        if (lost & BlackQueenSide) XorKey(key, castlingHashTable[Black][1]);
+        rights = static_cast<uint8_t>(rights & ~lost);
+    }
+    if constexpr (capture) XorKey(key, codeRows.byCode[victim].keys[to]);
+    if constexpr (doublePush) XorKey(key, enPassantHashTable[FileOf(from)]);
+    const Square lastEp = epSquare[p];
+    if (lastEp != NoEpSquare) XorKey(key, enPassantHashTable[FileOf(lastEp)]);
+    XorKey(key, movedHash);
+    if (keyPrefetch.base != nullptr)
+        __builtin_prefetch(keyPrefetch.base +
+                           (std::size_t{key.key0 & keyPrefetch.mask} << keyPrefetch.shift));
+    keyHistory[n] = key;
+    castlingRights[n] = rights;
+    const uint16_t carried = lastIrreversible[p];
+    lastIrreversible[n] = ((mover & Pawn) || move.captured != 0) ? n : carried;
+
+    // 3. to 6.
+    const int16_t* moverEval = moverRows.eval;
+    const int ownPlacement = placementSum[d] + moverEval[to] - moverEval[from];
+    if (mover & King) kingSquare[d] = to;
+
+    // 7. The victim leaves its list: the last entry fills the hole.
+    if constexpr (capture) {
+        const Colour o = d == White ? Black : White;
+        const CodeRows& victimRows = codeRows.byCode[victim];
+        materialSum[o] -= pieceValue[victim];
+        const uint8_t i = pieceIndex[to];
+        *victimRows.bits &= ~piecebits::masks.bit[to];
+        const uint8_t last = static_cast<uint8_t>(pieceCount[o] - 1);
+        pieceList[o][i] = pieceList[o][last];
+        pieceIndex[pieceList[o][i].square] = i;
+        pieceCount[o] = last;
+        AddPlacement(o, -(victimRows.eval[to] + CaptureMark));
+    }
+
+    // 10. and 11.
+    const uint8_t i = pieceIndex[from];
+    *moverRows.bits ^= piecebits::masks.bit[from] | piecebits::masks.bit[to];
+    pieceList[d][i].square = to;
+    pieceIndex[to] = i;
+    pieceIndex[from] = 0;
+    board[to] = mover;
+    board[from] = Empty;
+    epSquare[n] = doublePush ? pawnPushes[d][from][0] : NoEpSquare;
+
+    // 12.
+    placementSum[d] = static_cast<int16_t>(ownPlacement);
+    sideToMove = d == White ? Black : White;
+}
+
+// UnmakeAnyMove for a quiet move, a double push (which leaves nothing else to take back) or an
+// ordinary capture; the caller has checked that the mover, and for a capture the victim, has a
+// kind bit.
+template <bool Capturing>
+[[gnu::noinline]] void UnmakePlainMove(const Move m, const uint16_t p, const PieceCode mover) {
+    const Square from = m.from;
+    const Square to = m.to;
+    const Colour o = sideToMove;
+    const Colour c = o == White ? Black : White;
+    const CodeRows& moverRows = codeRows.byCode[mover];
+
+    // 1.
+    gamePly = p;
+    lastToSquare = p > 0 ? gameMoves[p - 1].to : 0;
+    sideToMove = c;
+
+    // 2. The piece goes back.
+    const uint8_t i = pieceIndex[to];
+    *moverRows.bits ^= piecebits::masks.bit[to] | piecebits::masks.bit[from];
+    pieceList[c][i].square = from;
+    pieceIndex[from] = i;
+    board[from] = mover;
+    if (mover & King) kingSquare[c] = from;
+
+    // 5. The victim returns at the end of its list.
+    if constexpr (Capturing) {
+        const PieceCode cp = m.captured;
+        const CodeRows& victimRows = codeRows.byCode[cp];
+        materialSum[o] += pieceValue[cp];
+        const uint8_t last = pieceCount[o];
+        pieceIndex[to] = last;
+        pieceList[o][last] = PieceEntry{to, cp};
+        *victimRows.bits |= piecebits::masks.bit[to];
+        pieceCount[o] = static_cast<uint8_t>(last + 1);
+        board[to] = cp;
+        AddPlacement(o, victimRows.eval[to] + CaptureMark);
+    } else {
+        pieceIndex[to] = 0;
+        board[to] = Empty;
+    }
+
+    // 6.
+    const int16_t* moverEval = moverRows.eval;
+    placementSum[c] = static_cast<int16_t>(placementSum[c] + moverEval[from] - moverEval[to]);
+}
+
+}  // namespace
+
+void MakeMove(const Move& move) { PlayAnyMove<true>(move); }
+
+void MakeMoveWithoutText(const Move& played) {
+    const Move move = CopyMove(played);
+    const PieceCode mover = board[move.from];
+    const PieceCode victim = board[move.to];
+    if (IsPieceCode(mover)) [[likely]] {
+        if (move.flags == Capture) {
+            if (victim & KindBits) return PlayPlainMove<Capture>(move, mover, victim);
+        } else if (move.flags == 0) {
+            return PlayPlainMove<0>(move, mover, victim);
+        } else if (move.flags == DoublePush) {
+            return PlayPlainMove<DoublePush>(move, mover, victim);
+        }
+    }
+    PlayAnyMove<false>(played);
+}
+
+void UnmakeMove() {
+    const uint16_t p = static_cast<uint16_t>(gamePly - 1);
+    const Move m = CopyMove(gameMoves[p]);
+    const PieceCode mover = board[m.to];
+    if (mover & KindBits) [[likely]] {
+        if ((m.flags & ~DoublePush) == 0) return UnmakePlainMove<false>(m, p, mover);
+        if (m.flags == Capture && (m.captured & KindBits)) return UnmakePlainMove<true>(m, p, mover);
+    }
+    UnmakeAnyMove();
 }

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "position/consistency.h"
 #include "board/movegen.h"
+#include "board/piece_bits.h"
 #include "board/test_moves.h"
 #include "eval/eval_tables.h"
 #include "position/hash_keys.h"
@@ -39,6 +41,129 @@ Move Play(const char* name) {
 void ExpectConsistent() {
     std::string why;
     EXPECT_TRUE(PositionIsConsistent(&why)) << why;
+}
+
+// Everything a move and its takeback write, byte for byte: the piece lists in their order, the
+// indexes and bit sets, and the per-ply figures of the current ply.
+struct RawState {
+    PieceCode board[BoardCells];
+    PieceEntry pieceList[2][16];
+    uint8_t pieceCount[2];
+    uint8_t pieceIndex[SquareSlots];
+    uint64_t pieceBits[2][8];
+    Square kingSquare[2];
+    uint32_t materialSum[2];
+    int16_t placementSum[2];
+    Colour sideToMove;
+    uint16_t gamePly;
+    Square lastToSquare;
+    HashKey key;
+    uint8_t castlingRights;
+    Square epSquare;
+    uint16_t lastIrreversible;
+};
+
+RawState Raw() {
+    RawState r{};
+    memcpy(r.board, board, sizeof board);
+    memcpy(r.pieceList, pieceList, sizeof pieceList);
+    memcpy(r.pieceCount, pieceCount, sizeof pieceCount);
+    memcpy(r.pieceIndex, pieceIndex, sizeof pieceIndex);
+    memcpy(r.pieceBits, pieceBits, sizeof pieceBits);
+    memcpy(r.kingSquare, kingSquare, sizeof kingSquare);
+    memcpy(r.materialSum, materialSum, sizeof materialSum);
+    memcpy(r.placementSum, placementSum, sizeof placementSum);
+    r.sideToMove = sideToMove;
+    r.gamePly = gamePly;
+    r.lastToSquare = lastToSquare;
+    r.key = keyHistory[gamePly];
+    r.castlingRights = castlingRights[gamePly];
+    r.epSquare = epSquare[gamePly];
+    r.lastIrreversible = lastIrreversible[gamePly];
+    return r;
+}
+
+// The first field in which two states differ, or "" when they agree.
+std::string Difference(const RawState& a, const RawState& b) {
+    struct Field {
+        const char* name;
+        size_t offset;
+        size_t size;
+    };
+    const Field fields[] = {
+        {"board", offsetof(RawState, board), sizeof a.board},
+        {"pieceList", offsetof(RawState, pieceList), sizeof a.pieceList},
+        {"pieceCount", offsetof(RawState, pieceCount), sizeof a.pieceCount},
+        {"pieceIndex", offsetof(RawState, pieceIndex), sizeof a.pieceIndex},
+        {"pieceBits", offsetof(RawState, pieceBits), sizeof a.pieceBits},
+        {"kingSquare", offsetof(RawState, kingSquare), sizeof a.kingSquare},
+        {"materialSum", offsetof(RawState, materialSum), sizeof a.materialSum},
+        {"placementSum", offsetof(RawState, placementSum), sizeof a.placementSum},
+        {"sideToMove", offsetof(RawState, sideToMove), sizeof a.sideToMove},
+        {"gamePly", offsetof(RawState, gamePly), sizeof a.gamePly},
+        {"lastToSquare", offsetof(RawState, lastToSquare), sizeof a.lastToSquare},
+        {"key", offsetof(RawState, key), sizeof a.key},
+        {"castlingRights", offsetof(RawState, castlingRights), sizeof a.castlingRights},
+        {"epSquare", offsetof(RawState, epSquare), sizeof a.epSquare},
+        {"lastIrreversible", offsetof(RawState, lastIrreversible), sizeof a.lastIrreversible},
+    };
+    for (const Field& f : fields) {
+        if (memcmp(reinterpret_cast<const char*>(&a) + f.offset,
+                   reinterpret_cast<const char*>(&b) + f.offset, f.size) != 0)
+            return f.name;
+    }
+    return "";
+}
+
+// Every move `depth` plies deep, played either by the game's make or by the search's (with its
+// short ways for the common moves), each then taken back and played once more by the game's
+// make: the states after every step and the texts the game record ends up with.
+void Walk(int depth, bool search, std::vector<RawState>* states, std::vector<std::string>* texts) {
+    const uint16_t p = gamePly;
+    for (const Move& m : AllMoves()) {
+        gameMovesCount = p;  // a fresh record at this ply
+        memcpy(gameMoveText[p], "marker", 7);
+        if (search)
+            MakeMoveWithoutText(m);
+        else
+            MakeMove(m);
+        states->push_back(Raw());
+        const std::string first = gameMoveText[p];
+        if (depth > 1) Walk(depth - 1, search, states, texts);
+        UnmakeMove();
+        states->push_back(Raw());
+        MakeMove(m);  // the move recorded at this ply: its text is written now if it was pending
+        states->push_back(Raw());
+        texts->push_back(first);
+        texts->push_back(gameMoveText[p]);
+        UnmakeMove();
+        states->push_back(Raw());
+    }
+}
+
+TEST(MakeUnmake, SearchMakeLeavesWhatTheGameMakeLeaves) {
+    for (const char* fen : {static_cast<const char*>(nullptr), kiwipete,
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                            "4k3/8/8/2PpP3/4K3/8/8/8 w - d6 0 1",
+                            "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"}) {
+        SCOPED_TRACE(fen == nullptr ? "start" : fen);
+        std::vector<RawState> game, search;
+        std::vector<std::string> gameTexts, searchTexts;
+        SetUpWithTables(fen);
+        Walk(2, false, &game, &gameTexts);
+        SetUpWithTables(fen);
+        Walk(2, true, &search, &searchTexts);
+        ASSERT_EQ(game.size(), search.size());
+        ASSERT_EQ(gameTexts.size(), searchTexts.size());
+        for (size_t i = 0; i < game.size(); i++) {
+            ASSERT_EQ(Difference(search[i], game[i]), "") << "step " << i;
+        }
+        for (size_t i = 0; i < gameTexts.size(); i += 2) {
+            EXPECT_EQ(searchTexts[i], "marker");  // not written while the search plays
+            EXPECT_EQ(searchTexts[i + 1], gameTexts[i]) << "move " << i / 2;
+            EXPECT_EQ(gameTexts[i + 1], gameTexts[i]);  // kept on the replay
+        }
+    }
 }
 
 // Every root move of positions rich in special moves is taken back exactly.
