@@ -1,12 +1,14 @@
-// board/attacks.cpp — attack test, pins and checkers. Both go through the attacking side's piece
-// list: one table lookup on the square difference rules out almost every piece, and only a
-// slider that lines up is followed along the board to see whether the way is clear. The answers
-// are those of walking every ray out from the square, at a fraction of the work.
+// board/attacks.cpp — attack test, pins and checkers. Both start from the bit sets of the
+// attacking side: the fixed sets of squares from which a kind of piece reaches a square rule out
+// almost every piece. The attack test follows a slider that lines up along the board to see
+// whether the way is clear; the pin test counts the pieces between king and slider as a set.
+// The answers are those of walking every ray out from the square, at a fraction of the work.
 #include "board/attacks.h"
 
 #include "board/geometry.h"
 #include "board/move_tables.h"
 #include "board/piece_bits.h"
+#include "board/ray_bits.h"
 
 bool FirstPieceOnRay(int limit, const Square* ray, Square* square, PieceCode* piece) {
     for (int i = 0; i < limit && ray[i] != 0; i++) {
@@ -24,22 +26,9 @@ uint64_t pinnedBits;
 
 namespace {
 
-// Order in which the rays from the king are examined: diagonal and straight interleaved (steps
-// 17, 16, 15, -16, -15, 1, -17, -1), then the knight jumps in knightOffsets order, then the two
-// pawn capture squares. Two checkers are recorded in this order.
-int RayRank(int step) {
-    switch (step) {
-    case 17: return 0;
-    case 16: return 1;
-    case 15: return 2;
-    case -16: return 3;
-    case -15: return 4;
-    case 1: return 5;
-    case -17: return 6;
-    default: return 7;  // -1
-    }
-}
-
+// Checkers are recorded in the order of a walk along the rays out from the king: diagonal and
+// straight interleaved (steps 17, 16, 15, -16, -15, 1, -17, -1; rayRank below), then the knight
+// jumps in knightOffsets order, then the two pawn capture squares. Two are kept, in this order.
 int KnightRank(int offset) {
     for (int i = 0; i < 8; i++)
         if (knightOffsets[i] == offset) return 8 + i;
@@ -97,6 +86,32 @@ uint8_t IsAttacked(Square s, Colour colour) {
            AnyReaches<true>(queens, static_cast<PieceCode>(Queen | c), s);
 }
 
+namespace {
+
+// The ray (in the numbering of board/ray_bits.h and rayDirections) that leads from one square
+// to another along a shared line, by the difference to - from; 8 for squares on no shared line.
+struct RayOf {
+    uint8_t ray[geometry::DeltaSlots];
+};
+
+constexpr RayOf BuildRayOf() {
+    RayOf r{};
+    for (int i = 0; i < geometry::DeltaSlots; i++) {
+        r.ray[i] = 8;
+        for (int j = 0; j < 8; j++)
+            if (geometry::tables.step[i] != 0 && geometry::tables.step[i] == rayDirections[j])
+                r.ray[i] = static_cast<uint8_t>(j);
+    }
+    return r;
+}
+
+constexpr RayOf rayOf = BuildRayOf();
+
+// The order of the rays in which checkers are recorded (see RayRank), by ray number.
+constexpr uint8_t rayRank[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+
+}  // namespace
+
 void FindPinsAndChecksFrom(Square k, uint64_t sliders, uint64_t knights, uint64_t pawns) {
     using namespace piecebits;
     const Colour a = sideToMove;
@@ -114,26 +129,28 @@ void FindPinsAndChecksFrom(Square k, uint64_t sliders, uint64_t knights, uint64_
     int n = 0;
     const uint64_t* bits = pieceBits[enemy];
     uint64_t pinned = 0;
-    for (; sliders != 0; sliders &= sliders - 1) {
-        const Square q = LowestSquare(sliders);
-        // The piece the sets name must still stand there.
-        if (board[q] != static_cast<PieceCode>(
-                     ((masks.bit[q] & bits[QueenSlot]) != 0 ? Queen
-                      : (masks.bit[q] & bits[BishopSlot]) != 0 ? Bishop
-                                                               : Rook) |
-                     enemy))
-            continue;
-        const int step = geometry::tables.step[q - k + geometry::DeltaOffset];
-        int t = k + step;
-        while (board[t] == Empty) t += step;
-        if (t == q) {
-            found[n++] = {RayRank(step), q, static_cast<int16_t>(step)};
-        } else if (IsPieceOf(board[t], a)) {
-            int u = t + step;
-            while (board[u] == Empty) u += step;
-            if (u == q) {
-                pinDirection[t] = static_cast<int16_t>(step);
-                pinned |= masks.bit[t];
+    if (sliders != 0) {
+        // The squares between king and slider, as bit sets, say at once whether none, one own
+        // piece or more stand there; the position is a settled one, where the sets agree with
+        // the board.
+        const uint64_t* own = pieceBits[a];
+        const uint64_t mine = own[1] | own[2] | own[3] | own[4] | own[5] | own[6];
+        const uint64_t occupied =
+            mine | bits[1] | bits[2] | bits[3] | bits[4] | bits[5] | bits[6];
+        const int kb = raybits::rays.bitOf[k];
+        for (; sliders != 0; sliders &= sliders - 1) {
+            const int qb = __builtin_ctzll(sliders);
+            const Square q = masks.square[qb];
+            const int r = rayOf.ray[q - k + geometry::DeltaOffset];
+            // The squares past the king along the ray, less those from the slider on.
+            const uint64_t between =
+                raybits::rays.beyond[r][kb] & ~raybits::rays.beyond[r][qb] & ~masks.bit[q];
+            const uint64_t blockers = between & occupied;
+            if (blockers == 0) {
+                found[n++] = {rayRank[r], q, rayDirections[r]};
+            } else if ((blockers & (blockers - 1)) == 0 && (blockers & mine) != 0) {
+                pinDirection[LowestSquare(blockers)] = rayDirections[r];
+                pinned |= blockers;
             }
         }
     }

@@ -19,8 +19,10 @@ extern uint64_t pinnedBits;
 void FindPinsAndChecksFrom(Square k, uint64_t sliders, uint64_t knights, uint64_t pawns);
 
 // Refreshes pinDirection (for the side to move's pieces), pinnedBits, checkCount and checkers.
-// Called at every quiescence node, so the usual case, where no enemy piece lines up with the
-// king at all, is settled here without a call.
+// For a settled position (as MakeMove or set-up left it, no trial edit under way), since the
+// pieces between king and slider are read from the bit sets. Called at every quiescence node,
+// so the usual case, where no enemy piece lines up with the king at all, is settled here
+// without a call.
 inline void FindPinsAndChecks() {
     using namespace piecebits;
     // Only the squares pinned last time can hold a pin, so clearing those leaves every own piece
@@ -33,7 +35,7 @@ inline void FindPinsAndChecks() {
     const Colour a = sideToMove;
     const Square k = kingSquare[a];
     if (board[k] == OffBoard) return;  // no king on the board: nothing checks or pins
-    const Colour enemy = a == White ? Black : White;
+    const Colour enemy = a ^ 1;  // sideToMove is White or Black, nothing else
     const uint64_t* bits = pieceBits[enemy];
     const uint64_t sliders = (masks.diagonals[k] & (bits[BishopSlot] | bits[QueenSlot])) |
                              (masks.lines[k] & (bits[RookSlot] | bits[QueenSlot]));
