@@ -566,6 +566,51 @@ template <bool Capturing>
 
 }  // namespace
 
+uint32_t FirstKeyWordAfter(const Move& move) {
+    // The first word of the key MakeMove computes, the same terms in the same way.
+    const Colour d = sideToMove;
+    const Colour o = d == White ? Black : White;
+    const uint16_t p = gamePly;
+    const Square from = move.from;
+    const Square to = move.to;
+    const uint8_t flags = move.flags;
+    const PieceCode mover = board[from];
+    const HashKey* moverKeys = KeysOf(mover, d);
+    uint32_t key0 = keyHistory[p].key0 ^ moverKeys[from].key0 ^ moverKeys[to].key0 ^
+                    movedHash.key0;
+    uint8_t lost = static_cast<uint8_t>(cornerRights.bySquare[from] | cornerRights.bySquare[to]);
+    if (mover & King)
+        lost |= d == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide;
+    lost &= castlingRights[p];
+    if (lost != 0) {
+        if (lost & WhiteKingSide) key0 ^= castlingHashTable[White][0].key0;
+        if (lost & WhiteQueenSide) key0 ^= castlingHashTable[White][1].key0;
+        if (lost & BlackKingSide) key0 ^= castlingHashTable[Black][0].key0;
+        if (lost & BlackQueenSide) key0 ^= castlingHashTable[Black][1].key0;
+    }
+    if (flags & EnPassant)
+        key0 ^= pawnHashTable[o][pawnPushes[o][to][0]].key0;
+    else if (flags & Capture)
+        key0 ^= KeysOf(board[to], o)[to].key0;
+    if (flags & (CastleKingSide | CastleQueenSide)) {
+        Square home, castled;
+        CastlingRookSquares(move, d, &home, &castled);
+        key0 ^= rookHashTable[d][home].key0 ^ rookHashTable[d][castled].key0;
+    }
+    if (flags & Promotion) key0 ^= KeysOf(move.promotion, d)[to].key0 ^ pawnHashTable[d][to].key0;
+    if (flags & DoublePush) key0 ^= enPassantHashTable[FileOf(from)].key0;
+    const Square lastEp = epSquare[p];
+    if (lastEp != NoEpSquare) key0 ^= enPassantHashTable[FileOf(lastEp)].key0;
+    return key0;
+}
+
+void PrefetchSlotAfter(const Move& move) {
+    if (keyPrefetch.base != nullptr)
+        __builtin_prefetch(keyPrefetch.base + (std::size_t{FirstKeyWordAfter(move) &
+                                                           keyPrefetch.mask}
+                                               << keyPrefetch.shift));
+}
+
 void MakeMove(const Move& move) { PlayAnyMove<true>(move); }
 
 void MakeMoveWithoutText(const Move& played) {

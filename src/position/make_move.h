@@ -24,6 +24,11 @@ struct KeyPrefetch {
     uint32_t shift;
 };
 extern KeyPrefetch keyPrefetch;
+// The first key word of the position the move (from the generators for this position) leads
+// to, as MakeMove will compute it, and the prefetch of its table slot: a node that can tell
+// which move it will search next asks for that slot while it searches the current one.
+uint32_t FirstKeyWordAfter(const Move& move);
+void PrefetchSlotAfter(const Move& move);
 
 // The move must come from the generators for this position (or be matched against them), with
 // sideToMove the mover; the caller keeps gamePly below PlyCapacity - 1.

@@ -404,6 +404,8 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove** line) {
         const Move candidate = heap.Top();
         const bool searched = (haveRefutation && SameMove(candidate, refutationMove)) ||
                               (haveTableMove && SameMove(candidate, tableMove));
+        // The next pick's table slot comes in while this move's subtree is searched.
+        if (const Move* next = heap.NextTop(static_cast<uint8_t>(last))) PrefetchSlotAfter(*next);
         if (!searched) {
             if (firstMove) {
                 searchFirstMove(candidate);

@@ -41,6 +41,18 @@ class NodeHeap {
         if (pending_) Build();
         key_[0] = key_[last];
     }
+    // The move DropTop(last) and then SiftTop(last - 1) will bring to the top, for a heap
+    // built on fixed keys (null otherwise, or with nothing left after entry 0).
+    const Move* NextTop(uint8_t last) const {
+        if (pending_ || live_ || last == 0) return nullptr;
+        uint64_t next = key_[last];
+        if (last >= 2) {
+            int child = 1;
+            if (last >= 3 && (key_[2] >> 8) > (key_[1] >> 8)) child = 2;
+            if ((key_[child] >> 8) > (next >> 8)) next = key_[child];
+        }
+        return &list_[next & 255];
+    }
     // The move at the top of the heap (entry 0).
     const Move& Top() const { return list_[pending_ ? top_ : key_[0] & 255]; }
 

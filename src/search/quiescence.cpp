@@ -156,6 +156,8 @@ int16_t TestedQuiescence(uint8_t noMove, int16_t alpha, int16_t beta, PathMove**
     for (int last = count - 1; last >= 0; --last) {
         if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
         const Move candidate = heap.Top();
+        // The next pick's table slot comes in while this move's subtree is searched.
+        if (const Move* next = heap.NextTop(static_cast<uint8_t>(last))) PrefetchSlotAfter(*next);
         if (!(haveRefutation && SameMove(candidate, refutationMove))) {
             PathMove* temporary = nullptr;
             MakeSearchMove(candidate);

@@ -471,3 +471,22 @@ TEST(GameRecord, SearchRecordedMoveGetsItsTextWhenPlayed) {
 }
 
 }  // namespace
+
+// The key word a node computes to prefetch a child's table slot is the one MakeMove then gives
+// the child, for every kind of move: castling, rights lost by a king, a rook or a capture on a
+// corner, en passant in and out, promotions with and without capture.
+TEST(KeyAhead, FirstKeyWordAfterIsTheOneMakeMoveComputes) {
+    for (const char* fen : {kiwipete, "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                            "4k3/8/8/2PpP3/4K3/8/8/8 w - d6 0 1",
+                            "r3k2r/4p3/8/8/3Pp3/8/1p6/R3K2R b KQkq d3 0 1"}) {
+        SCOPED_TRACE(fen);
+        SetUpWithTables(fen);
+        for (const Move& m : AllMoves()) {
+            SCOPED_TRACE(Coord(m));
+            const uint32_t ahead = FirstKeyWordAfter(m);
+            MakeMove(m);
+            EXPECT_EQ(ahead, keyHistory[gamePly].key0);
+            UnmakeMove();
+        }
+    }
+}

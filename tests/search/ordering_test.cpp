@@ -232,6 +232,33 @@ TEST_F(OrderingOnKiwipete, NodeHeapWithFixedCountersPicksWhatSiftBestPicks) {
     for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(SameMove(got[i], expected[i])) << "pick " << i;
 }
 
+// NextTop, asked at every pick, names the pick after it wherever it answers: from the second
+// pick on once a heap with fixed counters is built, from the first when ties built it at once.
+// It has no answer at the last pick or while the counters are live.
+void ExpectNextTopForetellsThePicks(const std::vector<Move>& moves, bool historyMayChange,
+                                    size_t expectedAnswers) {
+    const uint8_t count = static_cast<uint8_t>(moves.size());
+    NodeHeap heap(moves.data(), count, historyMayChange);
+    const Move* foretold = nullptr;
+    size_t answers = 0;
+    for (int last = count - 1; last >= 0; --last) {
+        if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
+        if (foretold != nullptr) {
+            EXPECT_TRUE(SameMove(*foretold, heap.Top())) << "pick at " << last;
+        }
+        foretold = heap.NextTop(static_cast<uint8_t>(last));
+        if (foretold != nullptr) ++answers;
+        if (last > 0) heap.DropTop(static_cast<uint8_t>(last));
+    }
+    EXPECT_EQ(answers, expectedAnswers);
+}
+
+TEST_F(OrderingOnKiwipete, NextTopForetellsEveryPickOfAFixedHeap) {
+    ASSERT_GT(moves.size(), 3u);
+    ExpectNextTopForetellsThePicks(moves, false, moves.size() - 2);
+    ExpectNextTopForetellsThePicks(moves, true, 0);
+}
+
 // Equal moves come out in the order the heap procedures give them, and the search's node counts
 // depend on it: a library sort would keep them as generated.
 class EqualMoves : public ::testing::Test {
@@ -252,6 +279,10 @@ class EqualMoves : public ::testing::Test {
     }
     std::vector<Move> moves;
 };
+
+TEST_F(EqualMoves, NextTopFollowsTheTiesFromTheFirstPick) {
+    ExpectNextTopForetellsThePicks(moves, false, moves.size() - 1);
+}
 
 TEST_F(EqualMoves, SortMovesRotatesTheFirstToTheEnd) {
     std::vector<Move> sorted = moves;
