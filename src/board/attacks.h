@@ -23,6 +23,34 @@ void FindPinsAndChecksFrom(Square k, uint64_t sliders, uint64_t knights, uint64_
 // pieces between king and slider are read from the bit sets. Called at every quiescence node,
 // so the usual case, where no enemy piece lines up with the king at all, is settled here
 // without a call.
+namespace pins_detail {
+
+// For each square, where the pieces stand that would reach it on an empty board, side by side:
+// the four sets FindPinsAndChecks asks about the king's square in one place.
+struct KingView {
+    uint64_t diagonals;
+    uint64_t lines;
+    uint64_t knights;
+    uint64_t pawns[2];  // where a pawn of each colour takes on the square from
+};
+
+struct KingViews {
+    KingView at[SquareSlots];
+};
+
+constexpr KingViews BuildKingViews() {
+    using piecebits::masks;
+    KingViews v{};
+    for (int s = 0; s < SquareSlots; s++)
+        v.at[s] = {masks.diagonals[s], masks.lines[s], masks.knightFrom[s],
+                   {masks.pawnFrom[Black][s], masks.pawnFrom[White][s]}};
+    return v;
+}
+
+inline constexpr KingViews kingViews = BuildKingViews();
+
+}  // namespace pins_detail
+
 inline void FindPinsAndChecks() {
     using namespace piecebits;
     // Only the squares pinned last time can hold a pin, so clearing those leaves every own piece
@@ -33,14 +61,16 @@ inline void FindPinsAndChecks() {
     checkers[1].direction = 0;
     checkCount = 0;
     const Colour a = sideToMove;
-    const Square k = kingSquare[a];
-    if (board[k] == OffBoard) return;  // no king on the board: nothing checks or pins
     const Colour enemy = a ^ 1;  // sideToMove is White or Black, nothing else
+    // Without a king on the board kingSquare is 0, a border cell whose sets are all empty:
+    // nothing checks or pins.
+    const Square k = kingSquare[a];
+    const pins_detail::KingView& view = pins_detail::kingViews.at[k];
     const uint64_t* bits = pieceBits[enemy];
-    const uint64_t sliders = (masks.diagonals[k] & (bits[BishopSlot] | bits[QueenSlot])) |
-                             (masks.lines[k] & (bits[RookSlot] | bits[QueenSlot]));
-    const uint64_t knights = masks.knightFrom[k] & bits[KnightSlot];
-    const uint64_t pawns = masks.pawnFrom[enemy][k] & bits[PawnSlot];
+    const uint64_t sliders = (view.diagonals & (bits[BishopSlot] | bits[QueenSlot])) |
+                             (view.lines & (bits[RookSlot] | bits[QueenSlot]));
+    const uint64_t knights = view.knights & bits[KnightSlot];
+    const uint64_t pawns = view.pawns[enemy] & bits[PawnSlot];
     if ((sliders | knights | pawns) != 0) FindPinsAndChecksFrom(k, sliders, knights, pawns);
 }
 
