@@ -93,22 +93,6 @@ Move* PawnMoves(Square s, Move* out) {
 
 namespace {
 
-// One capture of a pawn of colour C along Step, for PawnMovesOf. The en-passant square is always
-// empty, so it is tested only where no piece stands.
-template <Colour C, int Step, class Out>
-inline Out PawnCaptureOf(Square s, Out out, bool promoting, Square ep) {
-    constexpr Colour O = C == White ? Black : White;
-    const Square t = static_cast<Square>(s + Step);
-    const PieceCode p = board[t];
-    if (IsPieceOf(p, O)) {
-        if (promoting) return PutPromotions(out, s, t, p, Promotion | Capture, C);
-        return Put(out, s, t, p, 0, Capture);
-    }
-    if (t == ep && !EnPassantExposesKing(s))
-        out = Put(out, s, t, static_cast<PieceCode>(Pawn | O), 0, EnPassant | Capture);
-    return out;
-}
-
 // PawnMoves for a known colour, for the generator's piece loop: the steps and rank tests are
 // constants and the pin is read once; an unpinned pawn, nearly every one, skips the pin tests.
 // Off the board a step lands on a border cell, which is neither empty nor a piece nor the
@@ -225,6 +209,27 @@ inline uint64_t AttackedNear(uint64_t occupied, uint64_t near) {
     return attacked;
 }
 
+// The king's steps in the generation order, straight then diagonal, and for each of the 256
+// sets of neighbours, given by their bit offsets -9, -8, -7, -1, +1, +7, +8, +9 from the king's
+// bit as bits 0 to 7, the same set with bit i standing for step[i].
+struct KingStepOrder {
+    int8_t step[8];
+    uint8_t of[256];
+};
+
+constexpr KingStepOrder BuildKingStepOrder() {
+    KingStepOrder t{{16, -16, 1, -1, 17, 15, -15, -17}, {}};
+    constexpr int offsets[8] = {-9, -8, -7, -1, 1, 7, 8, 9};  // bit offsets of the set's bits
+    constexpr int bitSteps[8] = {8, -8, 1, -1, 9, 7, -7, -9};  // bit offsets in step order
+    for (int set = 0; set < 256; set++)
+        for (int i = 0; i < 8; i++)
+            for (int j = 0; j < 8; j++)
+                if ((set >> j & 1) && offsets[j] == bitSteps[i]) t.of[set] |= 1 << i;
+    return t;
+}
+
+inline constexpr KingStepOrder kingStepOrder = BuildKingStepOrder();
+
 // The king's moves: 1. the squares the enemy attacks around it, the king lifted (a slider
 // checking through its square also covers the squares behind it); 2. straight steps, then
 // diagonal ones, to a square that is empty or an enemy's and not attacked; 3. castling.
@@ -254,14 +259,14 @@ Out KingMovesTo(Square k, Out out) {
     // 2.
     const uint64_t free = targets & ~attacked;
     if (free != 0) {
-        // Bit b + 8 is the square k + 16 and so on; a sum that falls off the set's edge names a
-        // square of the far rank or file, never a neighbour.
-        static constexpr int8_t steps[8] = {16, -16, 1, -1, 17, 15, -15, -17};
-        static constexpr int8_t bitSteps[8] = {8, -8, 1, -1, 9, 7, -7, -9};
-        const int b = __builtin_ctzll(masks.bit[k]);
-        for (int i = 0; i < 8; i++) {
-            if ((free >> ((b + bitSteps[i]) & 63) & 1) == 0) continue;
-            const Square t = static_cast<Square>(k + steps[i]);
+        // The neighbours in step order, one bit each, from a window of the set with the king on
+        // its bit 9 (a window that falls off the set's edge holds no neighbour there either).
+        const int b = raybits::rays.bitOf[k];
+        const uint64_t w = b >= 9 ? free >> (b - 9) : free << (9 - b);
+        uint32_t order =
+            kingStepOrder.of[(w & 7) | (w >> 5 & 8) | (w >> 6 & 16) | (w >> 11 & 0xE0)];
+        for (; order != 0; order &= order - 1) {
+            const Square t = static_cast<Square>(k + kingStepOrder.step[__builtin_ctz(order)]);
             const PieceCode p = board[t];
             out = Put(out, k, t, p, 0, p != Empty ? Capture : 0);
         }

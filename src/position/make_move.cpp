@@ -22,7 +22,21 @@ KeyPrefetch keyPrefetch;
 
 namespace {
 
-constexpr Square A1 = 33, H1 = 40, A8 = 145, H8 = 152;
+constexpr Square A1 = 33, E1 = 37, H1 = 40, A8 = 145, E8 = 149, H8 = 152;
+
+// plyToSquare[k]: where the move into ply k went, gameMoves[k - 1].to (0 for ply 0, which no
+// move reaches), so that a takeback finds the previous move's square without a test.
+Square plyToSquare[PlyCapacity];
+
+// How the move into ply k was made: ByAnyMove, or by one of the search's short ways, which kept
+// the placement sums of ply k - 1 in placementBefore[k] for the takeback to put back. Nothing
+// but a new search's recount changes the sums other than a move, and no search starts with a
+// move of another search still on the board, so putting them back gives what taking the move's
+// figures off again would give.
+enum MadeBy : uint8_t { ByAnyMove, ByQuietMove, ByCapture };
+MadeBy madeBy[PlyCapacity];
+uint32_t placementBefore[PlyCapacity];
+static_assert(sizeof placementSum == sizeof placementBefore[0]);
 
 // Fixed placement adjustments kept only incrementally (a recount drops them): a side loses 15
 // beyond the victim's table value when a piece of it is captured (en passant excepted), and a
@@ -90,6 +104,22 @@ const auto cornerRights = [] {
     t.bySquare[A1] = WhiteQueenSide;
     t.bySquare[H8] = BlackKingSide;
     t.bySquare[A8] = BlackQueenSide;
+    return t;
+}();
+
+// What a plain move from or onto each square takes away of the castling rights: the rook corners,
+// and for a move from a king's home square that side's two rights. A side keeps rights only with
+// its king at home (the set-up drops the others, and a king move ends them), so while it has them
+// a move from the king's square is the king's move and nothing else moves onto that square; the
+// table then gives what the corner test and the king test give together.
+const auto rightsLost = [] {
+    struct {
+        uint8_t from[SquareSlots];
+        uint8_t to[SquareSlots];
+    } t{};
+    for (int s = 0; s < SquareSlots; s++) t.from[s] = t.to[s] = cornerRights.bySquare[s];
+    t.from[E1] |= WhiteKingSide | WhiteQueenSide;
+    t.from[E8] |= BlackKingSide | BlackQueenSide;
     return t;
 }();
 
@@ -220,6 +250,8 @@ template <bool WriteText>
     // 1. Record. Playing the move already recorded at this ply again keeps its text, which was
     //    formatted when it was first played (the engine's side may have changed since).
     lastToSquare = to;
+    plyToSquare[n] = to;
+    madeBy[n] = ByAnyMove;
     if (gameMovesCount > p && SameMove(gameMoves[p], move)) {
         if (WriteText && PendingOf(gameMoves[p]) != 0) WritePendingText(p);
         gamePly = n;
@@ -412,7 +444,7 @@ inline bool IsPieceCode(PieceCode p) {
 
 // The search's common moves, one body for each of their flags (0, DoublePush, Capture): the steps
 // of PlayAnyMove<false> with what the flags rule out left away. The caller has checked the mover
-// with IsPieceCode and, for a capture, that the victim has a kind bit.
+// with IsPieceCode and, for a capture, that the victim has a kind bit and is move.captured.
 template <uint8_t Flags>
 [[gnu::noinline]] void PlayPlainMove(const Move move, const PieceCode mover, const PieceCode victim) {
     constexpr bool capture = (Flags & Capture) != 0;
@@ -426,6 +458,8 @@ template <uint8_t Flags>
 
     // 1. Record.
     lastToSquare = to;
+    plyToSquare[n] = to;
+    madeBy[n] = capture ? ByCapture : ByQuietMove;
     if (!(gameMovesCount > p && SameMove(gameMoves[p], move))) {
         gameMoves[p] = WithPending(move, static_cast<uint8_t>(PendingMark | mover));
         gameMovesCount = n;
@@ -437,10 +471,7 @@ template <uint8_t Flags>
     XorKey(key, moverRows.keys[from]);
     XorKey(key, moverRows.keys[to]);
     uint8_t rights = castlingRights[p];
-    uint8_t lost = static_cast<uint8_t>(cornerRights.bySquare[from] | cornerRights.bySquare[to]);
-    if (mover & King)
-        lost |= d == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide;
-    lost &= rights;
+    const uint8_t lost = static_cast<uint8_t>((rightsLost.from[from] | rightsLost.to[to]) & rights);
     if (lost != 0) [[unlikely]] {
         if (lost & WhiteKingSide) XorKey(key, castlingHashTable[White][0]);
         if (lost & WhiteQueenSide) XorKey(key, castlingHashTable[White][1]);
@@ -458,17 +489,22 @@ template <uint8_t Flags>
                            (std::size_t{key.key0 & keyPrefetch.mask} << keyPrefetch.shift));
     keyHistory[n] = key;
     castlingRights[n] = rights;
-    const uint16_t carried = lastIrreversible[p];
-    lastIrreversible[n] = ((mover & Pawn) || move.captured != 0) ? n : carried;
+    if constexpr (capture) {
+        lastIrreversible[n] = n;
+    } else {
+        const uint16_t carried = lastIrreversible[p];
+        lastIrreversible[n] = ((mover & Pawn) || move.captured != 0) ? n : carried;
+    }
 
     // 3. to 6.
+    memcpy(&placementBefore[n], placementSum, sizeof placementBefore[n]);
     const int16_t* moverEval = moverRows.eval;
     const int ownPlacement = placementSum[d] + moverEval[to] - moverEval[from];
     if (mover & King) kingSquare[d] = to;
 
     // 7. The victim leaves its list: the last entry fills the hole.
     if constexpr (capture) {
-        const Colour o = d == White ? Black : White;
+        const Colour o = static_cast<Colour>(d ^ 1);
         const CodeRows& victimRows = codeRows.byCode[victim];
         materialSum[o] -= pieceValue[victim];
         const uint8_t i = pieceIndex[to];
@@ -492,28 +528,28 @@ template <uint8_t Flags>
 
     // 12.
     placementSum[d] = static_cast<int16_t>(ownPlacement);
-    sideToMove = d == White ? Black : White;
+    sideToMove = static_cast<Colour>(d ^ 1);
 }
 
-// UnmakeAnyMove for a quiet move, a double push (which leaves nothing else to take back) or an
-// ordinary capture; the caller has checked that the mover, and for a capture the victim, has a
-// kind bit.
+// UnmakeAnyMove for a move one of the short ways made (a quiet move, a double push, which leaves
+// nothing else to take back, or an ordinary capture).
 template <bool Capturing>
-[[gnu::noinline]] void UnmakePlainMove(const Move m, const uint16_t p, const PieceCode mover) {
+[[gnu::noinline]] void UnmakeShortMove(const uint16_t p) {
+    const Move m = CopyMove(gameMoves[p]);
     const Square from = m.from;
     const Square to = m.to;
     const Colour o = sideToMove;
-    const Colour c = o == White ? Black : White;
-    const CodeRows& moverRows = codeRows.byCode[mover];
+    const Colour c = static_cast<Colour>(o ^ 1);
+    const PieceCode mover = board[to];
 
     // 1.
     gamePly = p;
-    lastToSquare = p > 0 ? gameMoves[p - 1].to : 0;
+    lastToSquare = plyToSquare[p];
     sideToMove = c;
 
     // 2. The piece goes back.
     const uint8_t i = pieceIndex[to];
-    *moverRows.bits ^= piecebits::masks.bit[to] | piecebits::masks.bit[from];
+    *codeRows.byCode[mover].bits ^= piecebits::masks.bit[to] | piecebits::masks.bit[from];
     pieceList[c][i].square = from;
     pieceIndex[from] = i;
     board[from] = mover;
@@ -522,23 +558,20 @@ template <bool Capturing>
     // 5. The victim returns at the end of its list.
     if constexpr (Capturing) {
         const PieceCode cp = m.captured;
-        const CodeRows& victimRows = codeRows.byCode[cp];
         materialSum[o] += pieceValue[cp];
         const uint8_t last = pieceCount[o];
         pieceIndex[to] = last;
         pieceList[o][last] = PieceEntry{to, cp};
-        *victimRows.bits |= piecebits::masks.bit[to];
+        *codeRows.byCode[cp].bits |= piecebits::masks.bit[to];
         pieceCount[o] = static_cast<uint8_t>(last + 1);
         board[to] = cp;
-        AddPlacement(o, victimRows.eval[to] + CaptureMark);
     } else {
         pieceIndex[to] = 0;
         board[to] = Empty;
     }
 
-    // 6.
-    const int16_t* moverEval = moverRows.eval;
-    placementSum[c] = static_cast<int16_t>(placementSum[c] + moverEval[from] - moverEval[to]);
+    // 6. (and the victim's side's sum)
+    memcpy(placementSum, &placementBefore[p + 1], sizeof placementBefore[p + 1]);
 }
 
 }  // namespace
@@ -596,7 +629,8 @@ void MakeMoveWithoutText(const Move& played) {
     const PieceCode victim = board[move.to];
     if (IsPieceCode(mover)) [[likely]] {
         if (move.flags == Capture) {
-            if (victim & KindBits) return PlayPlainMove<Capture>(move, mover, victim);
+            if ((victim & KindBits) && move.captured == victim)
+                return PlayPlainMove<Capture>(move, mover, victim);
         } else if (move.flags == 0) {
             return PlayPlainMove<0>(move, mover, victim);
         } else if (move.flags == DoublePush) {
@@ -608,11 +642,12 @@ void MakeMoveWithoutText(const Move& played) {
 
 void UnmakeMove() {
     const uint16_t p = static_cast<uint16_t>(gamePly - 1);
-    const Move m = CopyMove(gameMoves[p]);
-    const PieceCode mover = board[m.to];
-    if (mover & KindBits) [[likely]] {
-        if ((m.flags & ~DoublePush) == 0) return UnmakePlainMove<false>(m, p, mover);
-        if (m.flags == Capture && (m.captured & KindBits)) return UnmakePlainMove<true>(m, p, mover);
+    switch (madeBy[gamePly]) {
+    case ByCapture:
+        return UnmakeShortMove<true>(p);
+    case ByQuietMove:
+        return UnmakeShortMove<false>(p);
+    default:
+        return UnmakeAnyMove();
     }
-    UnmakeAnyMove();
 }

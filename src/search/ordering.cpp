@@ -51,8 +51,10 @@ inline uint64_t FixedKey(const Move& m, Square last, uint8_t index) {
 
 }  // namespace
 
-NodeHeap::NodeHeap(const Move* list, uint8_t count, bool historyMayChange)
-    : list_(list), live_(historyMayChange), pending_(false), count_(count), top_(0) {
+void NodeHeap::Rank() {
+    const Move* const list = list_;
+    const uint8_t count = count_;
+    pending_ = false;
     const Square last = lastToSquare;
     if (live_) {
         for (int i = 0; i < count; ++i)
@@ -63,17 +65,19 @@ NodeHeap::NodeHeap(const Move* list, uint8_t count, bool historyMayChange)
     }
     // The keys, and on the way the best of them and whether another one equals it.
     const uint16_t (*history)[SquareSlots] = historyTable[sideToMove];
+    uint64_t* const keys = key_;
     uint64_t best = 0;
+    int top = 0;
     bool tied = false;
     for (int i = 0; i < count; ++i) {
         const Move& m = list[i];
         const uint64_t key =
             FixedKey(m, last, static_cast<uint8_t>(i)) | uint64_t{history[m.from][m.to]} << 8;
-        key_[i] = key;
+        keys[i] = key;
         const uint64_t rank = key >> 8;  // above 0: the mover's bits are never all set
         if (rank > best) {
             best = rank;
-            top_ = static_cast<uint8_t>(i);
+            top = i;
             tied = false;
         } else if (rank == best) {
             tied = true;
@@ -83,6 +87,7 @@ NodeHeap::NodeHeap(const Move* list, uint8_t count, bool historyMayChange)
         for (int i = count / 2 - 1; i >= 1; --i)
             Sift<false>(static_cast<uint8_t>(i), static_cast<uint8_t>(count - 1));
     } else {
+        top_ = static_cast<uint8_t>(top);
         pending_ = true;
     }
 }

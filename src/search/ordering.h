@@ -30,8 +30,12 @@ void SiftBest(Move* list, uint8_t i, uint8_t last);
 // early build would have left.
 class NodeHeap {
   public:
-    // Ranks list[0..count-1] and builds the heap as a search node does (count > 0).
-    NodeHeap(const Move* list, uint8_t count, bool historyMayChange);
+    // Ranks list[0..count-1] and builds the heap as a search node does (count > 0). A single
+    // move is its own heap: it is picked once and never sifted, so it needs no key.
+    NodeHeap(const Move* list, uint8_t count, bool historyMayChange)
+        : list_(list), live_(historyMayChange), pending_(true), count_(count), top_(0) {
+        if (count > 1) Rank();
+    }
     // SiftBest(list, 0, last), last > 0: the best of entries 0..last comes to entry 0.
     void SiftTop(uint8_t last) {
         if (!pending_) SiftFromTop(last);
@@ -62,6 +66,8 @@ class NodeHeap {
     void SiftFromTop(uint8_t last);
     // The heap as the node would have built it, with the first pick sifted to the top.
     void Build();
+    // The keys, and the heap or the pending first pick.
+    void Rank();
     const Move* list_;
     bool live_;
     bool pending_;  // not built yet: the first pick is the strictly best move, list_[top_]

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/codes.h"
 #include "board/move_text.h"
 #include "platform/console.h"
 
@@ -76,26 +75,41 @@ void SetPathMove(PathMove* node, const Move& move, const char* text) {
     for (; i < 8; ++i) node->text[i] = '\0';
 }
 
+namespace linetext {
+
 namespace {
 
-// The file letter and rank digit of every square whose rank FormatMove writes as one digit
-// (ranks 0 to 9: cells 16 to 175), as the two bytes of its text.
-struct SquareTexts {
-    uint16_t text[BoardCells];
-    constexpr SquareTexts() : text() {
-        for (int s = 16; s < 176; ++s) {
-            const int file = s & 15;
-            const int rank = s / 16 - 1;
-            text[s] = static_cast<uint16_t>(static_cast<uint8_t>('a' + file - 1) |
-                                            static_cast<uint8_t>('0' + rank) << 8);
-        }
-    }
-};
-constexpr SquareTexts squareTexts;
+constexpr char PromotionLetterOf(int piece) {
+    if (piece & Queen) return 'q';
+    if (piece & Rook) return 'r';
+    if (piece & Bishop) return 'b';
+    if (piece & Knight) return 'n';
+    return ' ';
+}
 
-// The text by way of FormatMove: castling (its reading depends on who is moving) and squares
-// that FormatMove writes in its long form.
-void WriteFormattedText(PathMove* node, const Move& move) {
+constexpr Words MakeWords() {
+    Words w{};
+    // The file letter and rank digit of every cell whose rank FormatMove writes as one digit.
+    for (int s = 16; s < 176; ++s) {
+        const uint64_t file = static_cast<uint8_t>('a' + (s & 15) - 1);
+        const uint64_t rank = static_cast<uint8_t>('0' + s / 16 - 1);
+        w.from[s] = file << 8 | rank << 16 | uint64_t{'-'} << 24;
+        w.to[s] = file << 32 | rank << 40;
+    }
+    for (int p = 0; p < 256; ++p) {
+        w.promotion[p] = uint64_t{static_cast<uint8_t>(PromotionLetterOf(p))} << 48;
+    }
+    return w;
+}
+
+}  // namespace
+
+constexpr Words words = MakeWords();
+
+}  // namespace linetext
+
+void WriteFormattedPathMove(PathMove* node, const Move& move) {
+    node->move = move;
     char text[8];
     FormatMove(move, text);
     // The text up to its first NUL, at most seven characters: the lowest byte flagged below is
@@ -106,27 +120,6 @@ void WriteFormattedText(PathMove* node, const Move& move) {
     const uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
     const int length = __builtin_ctzll(zeros) >> 3;
     word &= length == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * length);
-    memcpy(node->text, &word, sizeof word);
-}
-
-}  // namespace
-
-void WritePathMove(PathMove* node, const Move& move) {
-    node->move = move;
-    // Every move the search writes is an ordinary one: its seven characters are put together
-    // here as one word, byte for byte what FormatMove writes.
-    if ((move.flags & (CastleKingSide | CastleQueenSide)) != 0 ||
-        static_cast<unsigned>(move.from - 16) >= 160u || static_cast<unsigned>(move.to - 16) >= 160u) {
-        WriteFormattedText(node, move);
-        return;
-    }
-    const PieceCode mover = board[move.from];
-    const uint64_t pieceChar = static_cast<uint8_t>((mover & Pawn) ? ' ' : pieceLetter[mover | White]);
-    const uint64_t promotionChar =
-        static_cast<uint8_t>(move.promotion != 0 ? PromotionLetter(move.promotion) : ' ');
-    const uint64_t word = pieceChar | uint64_t{squareTexts.text[move.from]} << 8 |
-                          uint64_t{'-'} << 24 | uint64_t{squareTexts.text[move.to]} << 32 |
-                          promotionChar << 48;
     memcpy(node->text, &word, sizeof word);
 }
 

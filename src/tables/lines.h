@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "board/board.h"
+#include "board/codes.h"
 
 struct PathMove {
     char text[8];  // the move text, or the text with the horizon mark
@@ -24,13 +26,45 @@ void FreePathMoves(PathMove* node);
 void SetPathMove(PathMove* node, const Move& move, const char* text);
 // SetPathMove with the move's own text (FormatMove for the current position), written as one
 // word.
-void WritePathMove(PathMove* node, const Move& move);
+inline void WritePathMove(PathMove* node, const Move& move);
 // The horizon mark on the first node of a line that quiescence produced: the text moves one place
 // right behind a '.', losing its seventh character. Unmarking moves it back and takes the seventh
 // character from the node's move (its promotion letter, or a blank). Both leave a node that is
 // already in the wanted state (or null) alone; the move field is never touched.
 void MarkHorizon(PathMove* node);
 void UnmarkHorizon(PathMove* node);
+
+// ---- WritePathMove's inline part ----------------------------------------------------------------
+// The search writes a line head at every improvement. An ordinary move's text is put together
+// here from three table words and the piece letter, byte for byte what FormatMove writes;
+// castling (whose reading depends on who is moving) and squares that FormatMove writes in its
+// long form go through FormatMove itself.
+namespace linetext {
+struct Words {
+    uint64_t from[BoardCells];  // bytes 1 to 3: the square and the '-', for cells 16 to 175
+    uint64_t to[BoardCells];    // bytes 4 and 5: the square, for cells 16 to 175
+    uint64_t promotion[256];    // byte 6: the promotion letter, a blank for no promotion
+};
+extern const Words words;
+}  // namespace linetext
+
+void WriteFormattedPathMove(PathMove* node, const Move& move);
+
+inline void WritePathMove(PathMove* node, const Move& move) {
+    node->move = move;
+    if ((move.flags & (CastleKingSide | CastleQueenSide)) != 0 ||
+        static_cast<unsigned>(move.from - 16) >= 160u ||
+        static_cast<unsigned>(move.to - 16) >= 160u) {
+        WriteFormattedPathMove(node, move);
+        return;
+    }
+    const PieceCode mover = board[move.from];
+    const uint64_t pieceChar =
+        static_cast<uint8_t>((mover & Pawn) ? ' ' : pieceLetter[mover | White]);
+    const uint64_t word = pieceChar | linetext::words.from[move.from] |
+                          linetext::words.to[move.to] | linetext::words.promotion[move.promotion];
+    memcpy(node->text, &word, sizeof word);
+}
 
 // Every node made so far is free again and nrPathMoves is 0, whoever still points at a node: for
 // the in-process fuzzer, whose sessions may end in the middle of a search.

@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Moves, WritePathMoveText, ::testing::ValuesIn(writeCase
                          [](const auto& c) { return std::string(c.param.name); });
 
 // The same for every pair of cells on the start position: movers of every kind, empty and border
-// cells (ranks -1, 0, 9 and 10 included), with and without a promotion piece.
+// cells (ranks -1, 0, 9 and 10 included), with and without a promotion piece; and for every
+// promotion code.
 TEST(WritePathMoveText, MatchesFormatAndSetForEveryCell) {
     SetUpEngine();
     PathMove* expected = NewPathMove();
@@ -127,6 +128,18 @@ TEST(WritePathMoveText, MatchesFormatAndSetForEveryCell) {
                     ++mismatches;
                 }
             }
+        }
+    }
+    // Every promotion code, the ones no generator writes included, on a few squares.
+    for (int promotion = 0; promotion < 256; ++promotion) {
+        for (const Square from : {Square{16}, MakeSquare(2, 7), Square{175}}) {
+            const Move move{from, MakeSquare(1, 8), Rook, static_cast<PieceCode>(promotion),
+                            static_cast<uint8_t>(Promotion | Capture)};
+            char text[8];
+            FormatMove(move, text);
+            SetPathMove(expected, move, text);
+            WritePathMove(written, move);
+            if (memcmp(written->text, expected->text, 8) != 0) ++mismatches;
         }
     }
     EXPECT_EQ(mismatches, 0);
