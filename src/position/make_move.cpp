@@ -28,6 +28,16 @@ constexpr Square A1 = 33, E1 = 37, H1 = 40, A8 = 145, E8 = 149, H8 = 152;
 // move reaches), so that a takeback finds the previous move's square without a test.
 Square plyToSquare[PlyCapacity];
 
+// How the move into ply k was made: ByAnyMove, or by one of the search's short ways, which kept
+// the placement sums of ply k - 1 in placementBefore[k] for the takeback to put back. Nothing
+// but a new search's recount changes the sums other than a move, and no search starts with a
+// move of another search still on the board, so putting them back gives what taking the move's
+// figures off again would give.
+enum MadeBy : uint8_t { ByAnyMove, ByQuietMove, ByCapture };
+MadeBy madeBy[PlyCapacity];
+uint32_t placementBefore[PlyCapacity];
+static_assert(sizeof placementSum == sizeof placementBefore[0]);
+
 // Fixed placement adjustments kept only incrementally (a recount drops them): a side loses 15
 // beyond the victim's table value when a piece of it is captured (en passant excepted), and a
 // side that castles gains 80.
@@ -241,6 +251,7 @@ template <bool WriteText>
     //    formatted when it was first played (the engine's side may have changed since).
     lastToSquare = to;
     plyToSquare[n] = to;
+    madeBy[n] = ByAnyMove;
     if (gameMovesCount > p && SameMove(gameMoves[p], move)) {
         if (WriteText && PendingOf(gameMoves[p]) != 0) WritePendingText(p);
         gamePly = n;
@@ -448,6 +459,7 @@ template <uint8_t Flags>
     // 1. Record.
     lastToSquare = to;
     plyToSquare[n] = to;
+    madeBy[n] = capture ? ByCapture : ByQuietMove;
     if (!(gameMovesCount > p && SameMove(gameMoves[p], move))) {
         gameMoves[p] = WithPending(move, static_cast<uint8_t>(PendingMark | mover));
         gameMovesCount = n;
@@ -485,6 +497,7 @@ template <uint8_t Flags>
     }
 
     // 3. to 6.
+    memcpy(&placementBefore[n], placementSum, sizeof placementBefore[n]);
     const int16_t* moverEval = moverRows.eval;
     const int ownPlacement = placementSum[d] + moverEval[to] - moverEval[from];
     if (mover & King) kingSquare[d] = to;
@@ -518,16 +531,16 @@ template <uint8_t Flags>
     sideToMove = static_cast<Colour>(d ^ 1);
 }
 
-// UnmakeAnyMove for a quiet move, a double push (which leaves nothing else to take back) or an
-// ordinary capture; the caller has checked that the mover, and for a capture the victim, has a
-// kind bit.
+// UnmakeAnyMove for a move one of the short ways made (a quiet move, a double push, which leaves
+// nothing else to take back, or an ordinary capture).
 template <bool Capturing>
-[[gnu::noinline]] void UnmakePlainMove(const Move m, const uint16_t p, const PieceCode mover) {
+[[gnu::noinline]] void UnmakeShortMove(const uint16_t p) {
+    const Move m = CopyMove(gameMoves[p]);
     const Square from = m.from;
     const Square to = m.to;
     const Colour o = sideToMove;
     const Colour c = static_cast<Colour>(o ^ 1);
-    const CodeRows& moverRows = codeRows.byCode[mover];
+    const PieceCode mover = board[to];
 
     // 1.
     gamePly = p;
@@ -536,7 +549,7 @@ template <bool Capturing>
 
     // 2. The piece goes back.
     const uint8_t i = pieceIndex[to];
-    *moverRows.bits ^= piecebits::masks.bit[to] | piecebits::masks.bit[from];
+    *codeRows.byCode[mover].bits ^= piecebits::masks.bit[to] | piecebits::masks.bit[from];
     pieceList[c][i].square = from;
     pieceIndex[from] = i;
     board[from] = mover;
@@ -545,23 +558,20 @@ template <bool Capturing>
     // 5. The victim returns at the end of its list.
     if constexpr (Capturing) {
         const PieceCode cp = m.captured;
-        const CodeRows& victimRows = codeRows.byCode[cp];
         materialSum[o] += pieceValue[cp];
         const uint8_t last = pieceCount[o];
         pieceIndex[to] = last;
         pieceList[o][last] = PieceEntry{to, cp};
-        *victimRows.bits |= piecebits::masks.bit[to];
+        *codeRows.byCode[cp].bits |= piecebits::masks.bit[to];
         pieceCount[o] = static_cast<uint8_t>(last + 1);
         board[to] = cp;
-        AddPlacement(o, victimRows.eval[to] + CaptureMark);
     } else {
         pieceIndex[to] = 0;
         board[to] = Empty;
     }
 
-    // 6.
-    const int16_t* moverEval = moverRows.eval;
-    placementSum[c] = static_cast<int16_t>(placementSum[c] + moverEval[from] - moverEval[to]);
+    // 6. (and the victim's side's sum)
+    memcpy(placementSum, &placementBefore[p + 1], sizeof placementBefore[p + 1]);
 }
 
 }  // namespace
@@ -632,11 +642,12 @@ void MakeMoveWithoutText(const Move& played) {
 
 void UnmakeMove() {
     const uint16_t p = static_cast<uint16_t>(gamePly - 1);
-    const Move m = CopyMove(gameMoves[p]);
-    const PieceCode mover = board[m.to];
-    if (mover & KindBits) [[likely]] {
-        if ((m.flags & ~DoublePush) == 0) return UnmakePlainMove<false>(m, p, mover);
-        if (m.flags == Capture && (m.captured & KindBits)) return UnmakePlainMove<true>(m, p, mover);
+    switch (madeBy[gamePly]) {
+    case ByCapture:
+        return UnmakeShortMove<true>(p);
+    case ByQuietMove:
+        return UnmakeShortMove<false>(p);
+    default:
+        return UnmakeAnyMove();
     }
-    UnmakeAnyMove();
 }
