@@ -11,11 +11,13 @@
 
 uint16_t nrPathMoves = 0;
 
-namespace {
-
 // Freed nodes wait here for the next NewPathMove: the search frees and makes nodes at almost
 // every node it visits, and a list push or pop is far cheaper than the general heap.
-PathMove* spareNodes = nullptr;
+PathMove* linenodes::spareNodes = nullptr;
+
+namespace {
+
+using linenodes::spareNodes;
 
 // Nodes come from the heap in slabs that are never given back, so every node ever made stays
 // reachable from here: none counts as leaked, and ResetLines can take back even the nodes that
@@ -36,24 +38,16 @@ void PushSpares(NodeSlab* slab) {
 
 }  // namespace
 
-PathMove* NewPathMove() {
-    if (spareNodes == nullptr) {
-        NodeSlab* slab = static_cast<NodeSlab*>(malloc(sizeof(NodeSlab)));
-        if (slab == nullptr) {
-            ConsoleWrite("ERROR: malloc van ptr mislukt\n");
-            AbortProcess();
-        }
-        slab->next = slabs;
-        slabs = slab;
-        PushSpares(slab);
+PathMove* NewPathMoveFromSlab() {
+    NodeSlab* slab = static_cast<NodeSlab*>(malloc(sizeof(NodeSlab)));
+    if (slab == nullptr) {
+        ConsoleWrite("ERROR: malloc van ptr mislukt\n");
+        AbortProcess();
     }
-    PathMove* node = spareNodes;
-    spareNodes = node->next;
-    node->text[0] = '\0';
-    node->move = Move{};
-    node->next = nullptr;
-    ++nrPathMoves;
-    return node;
+    slab->next = slabs;
+    slabs = slab;
+    PushSpares(slab);
+    return NewPathMove();
 }
 
 void FreePathMoves(PathMove* node) {

@@ -19,7 +19,7 @@ extern uint16_t nrPathMoves;
 
 // A new node with next = null; on an exhausted heap prints "ERROR: malloc van ptr mislukt\n" and
 // ends the process.
-PathMove* NewPathMove();
+inline PathMove* NewPathMove();
 // Frees the node and every node after it; null is allowed.
 void FreePathMoves(PathMove* node);
 // Writes the move and its text (at most 7 characters, NUL-padded to 8) into the node.
@@ -33,6 +33,24 @@ inline void WritePathMove(PathMove* node, const Move& move);
 // already in the wanted state (or null) alone; the move field is never touched.
 void MarkHorizon(PathMove* node);
 void UnmarkHorizon(PathMove* node);
+
+// ---- NewPathMove's inline part: a node from the spare list, or a new slab of them --------------
+namespace linenodes {
+extern PathMove* spareNodes;
+}  // namespace linenodes
+
+PathMove* NewPathMoveFromSlab();
+
+inline PathMove* NewPathMove() {
+    PathMove* node = linenodes::spareNodes;
+    if (node == nullptr) return NewPathMoveFromSlab();
+    linenodes::spareNodes = node->next;
+    node->text[0] = '\0';
+    node->move = Move{};
+    node->next = nullptr;
+    ++nrPathMoves;
+    return node;
+}
 
 // ---- WritePathMove's inline part ----------------------------------------------------------------
 // The search writes a line head at every improvement. An ordinary move's text is put together
