@@ -107,7 +107,7 @@ constexpr RayOf BuildRayOf() {
 
 constexpr RayOf rayOf = BuildRayOf();
 
-// The order of the rays in which checkers are recorded (see RayRank), by ray number.
+// The rank of each ray (by ray number) in the order in which checkers are recorded.
 constexpr uint8_t rayRank[8] = {0, 2, 4, 6, 1, 3, 5, 7};
 
 }  // namespace
@@ -115,7 +115,7 @@ constexpr uint8_t rayRank[8] = {0, 2, 4, 6, 1, 3, 5, 7};
 void FindPinsAndChecksFrom(Square k, uint64_t sliders, uint64_t knights, uint64_t pawns) {
     using namespace piecebits;
     const Colour a = sideToMove;
-    const Colour enemy = a == White ? Black : White;
+    const Colour enemy = a ^ 1;
 
     // Every enemy piece of the sets: a slider either checks (nothing between), pins the one own
     // piece between, or does nothing; a knight or pawn that reaches the king checks. The order in

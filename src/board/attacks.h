@@ -18,11 +18,6 @@ extern uint64_t pinnedBits;
 // on an empty board (not all zero). For FindPinsAndChecks only.
 void FindPinsAndChecksFrom(Square k, uint64_t sliders, uint64_t knights, uint64_t pawns);
 
-// Refreshes pinDirection (for the side to move's pieces), pinnedBits, checkCount and checkers.
-// For a settled position (as MakeMove or set-up left it, no trial edit under way), since the
-// pieces between king and slider are read from the bit sets. Called at every quiescence node,
-// so the usual case, where no enemy piece lines up with the king at all, is settled here
-// without a call.
 namespace pins_detail {
 
 // For each square, where the pieces stand that would reach it on an empty board, side by side:
@@ -51,6 +46,11 @@ inline constexpr KingViews kingViews = BuildKingViews();
 
 }  // namespace pins_detail
 
+// Refreshes pinDirection (for the side to move's pieces), pinnedBits, checkCount and checkers.
+// For a settled position (as MakeMove or set-up left it, no trial edit under way), since the
+// pieces between king and slider are read from the bit sets. Called at every quiescence node,
+// so the usual case, where no enemy piece lines up with the king at all, is settled here
+// without a call.
 inline void FindPinsAndChecks() {
     using namespace piecebits;
     // Only the squares pinned last time can hold a pin, so clearing those leaves every own piece

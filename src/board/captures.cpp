@@ -40,20 +40,27 @@ void GeneratePawnCaptures(Square s, Move* area, uint8_t* count) {
 
 namespace {
 
-// PawnCaptures for a known colour, for the generator's piece loop: most pawns have nothing to
-// take, and with the colour fixed the two target squares and the rank tests are constants.
+// PawnCaptures for a known colour, for the generator's piece loop: the steps and rank tests are
+// constants and the pin is read once. Off the board a step lands on a border cell, which is
+// neither empty nor a piece nor the en-passant square.
 template <Colour C>
 inline Move* PawnCapturesOf(Square s, Move* out, Square ep) {
-    constexpr Colour O = C == White ? Black : White;
-    constexpr int step0 = C == White ? 17 : -15;  // pawnCaptureOffsets order: towards h first
-    constexpr int step1 = C == White ? 15 : -17;
-    const PieceCode p0 = board[s + step0];
-    const PieceCode p1 = board[s + step1];
+    constexpr int up = C == White ? 16 : -16;
+    constexpr int towardsH = pawnCaptureOffsets[C][0];
+    constexpr int towardsA = pawnCaptureOffsets[C][1];
+    const int pin = pinDirection[s];
     const bool promoting = RankOf(s) == (C == White ? 7 : 2);
-    if (!promoting && !IsPieceOf(p0, O) && !IsPieceOf(p1, O) && s + step0 != ep &&
-        s + step1 != ep)
-        return out;
-    return PawnCaptures(s, out);
+    // 1. A promotion by push changes material, so it belongs here; other pushes do not.
+    if (promoting && (pin == 0 || pin == 16 || pin == -16)) {
+        const Square t = static_cast<Square>(s + up);
+        if (board[t] == Empty) out = PutPromotions(out, s, t, 0, Promotion, C);
+    }
+    // 2. Captures, towards the h-file first.
+    if (pin == 0 || pin == towardsH || pin == -towardsH)
+        out = PawnCaptureOf<C, towardsH>(s, out, promoting, ep);
+    if (pin == 0 || pin == towardsA || pin == -towardsA)
+        out = PawnCaptureOf<C, towardsA>(s, out, promoting, ep);
+    return out;
 }
 
 // The king's captures of unprotected pieces, straight steps before diagonal ones. The king is
@@ -98,6 +105,26 @@ constexpr Rays BuildRays() {
 
 constexpr Rays rays = BuildRays();
 
+// The squares of the bit numbering and the fixed sets indexed by bit, for loops over bit sets.
+struct BitMasks {
+    uint64_t knight[64];
+    uint64_t diagonals[64];
+    uint64_t lines[64];
+};
+
+constexpr BitMasks BuildBitMasks() {
+    BitMasks m{};
+    for (int b = 0; b < 64; b++) {
+        const Square s = piecebits::masks.square[b];
+        m.knight[b] = piecebits::masks.knightFrom[s];
+        m.diagonals[b] = piecebits::masks.diagonals[s];
+        m.lines[b] = piecebits::masks.lines[s];
+    }
+    return m;
+}
+
+constexpr BitMasks bitMasks = BuildBitMasks();
+
 // The capture along ray D (a rayDirections index) from s, when the first piece on it is an
 // enemy's: the bit sets find that piece without walking the empty squares. A ray with no enemy
 // piece at all is passed at once. A step that raises the square raises the bit number as well,
@@ -137,23 +164,23 @@ Move* CapturesOf(Move* out) {
 
     // The list entries to visit, one bit each.
     uint32_t visit = 0;
-    for (uint64_t set = busyPawns; set != 0; set &= set - 1)
-        visit |= 1u << pieceIndex[LowestSquare(set)];
+    const auto mark = [&visit](int b) { visit |= 1u << pieceIndex[masks.square[b]]; };
+    for (uint64_t set = busyPawns; set != 0; set &= set - 1) mark(__builtin_ctzll(set));
     for (uint64_t set = own[KnightSlot] & ~pinnedBits; set != 0; set &= set - 1) {
-        const Square s = LowestSquare(set);
-        if ((masks.knightFrom[s] & enemies) != 0) visit |= 1u << pieceIndex[s];
+        const int b = __builtin_ctzll(set);
+        if ((bitMasks.knight[b] & enemies) != 0) mark(b);
     }
     for (uint64_t set = own[KingSlot]; set != 0; set &= set - 1) {
-        const Square s = LowestSquare(set);
-        if ((masks.kingFrom[s] & enemies) != 0) visit |= 1u << pieceIndex[s];
+        const int b = __builtin_ctzll(set);
+        if ((masks.kingFrom[masks.square[b]] & enemies) != 0) mark(b);
     }
     for (uint64_t set = own[BishopSlot] | own[QueenSlot]; set != 0; set &= set - 1) {
-        const Square s = LowestSquare(set);
-        if ((masks.diagonals[s] & enemies) != 0) visit |= 1u << pieceIndex[s];
+        const int b = __builtin_ctzll(set);
+        if ((bitMasks.diagonals[b] & enemies) != 0) mark(b);
     }
     for (uint64_t set = own[RookSlot] | own[QueenSlot]; set != 0; set &= set - 1) {
-        const Square s = LowestSquare(set);
-        if ((masks.lines[s] & enemies) != 0) visit |= 1u << pieceIndex[s];
+        const int b = __builtin_ctzll(set);
+        if ((bitMasks.lines[b] & enemies) != 0) mark(b);
     }
 
     for (; visit != 0; visit &= visit - 1) {
@@ -163,6 +190,12 @@ Move* CapturesOf(Move* out) {
         if (piece & Pawn) {
             out = PawnCapturesOf<C>(s, out, ep);
         } else if (piece & Knight) {
+            const uint64_t captures = masks.knightFrom[s] & enemies;
+            if ((captures & (captures - 1)) == 0) {
+                const Square t = masks.square[__builtin_ctzll(captures)];
+                out = Put(out, s, t, board[t], 0, Capture);
+                continue;
+            }
             for (int16_t offset : knightOffsets) {
                 const Square t = static_cast<Square>(s + offset);
                 const PieceCode p = board[t];

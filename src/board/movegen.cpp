@@ -93,22 +93,6 @@ Move* PawnMoves(Square s, Move* out) {
 
 namespace {
 
-// One capture of a pawn of colour C along Step, for PawnMovesOf. The en-passant square is always
-// empty, so it is tested only where no piece stands.
-template <Colour C, int Step, class Out>
-inline Out PawnCaptureOf(Square s, Out out, bool promoting, Square ep) {
-    constexpr Colour O = C == White ? Black : White;
-    const Square t = static_cast<Square>(s + Step);
-    const PieceCode p = board[t];
-    if (IsPieceOf(p, O)) {
-        if (promoting) return PutPromotions(out, s, t, p, Promotion | Capture, C);
-        return Put(out, s, t, p, 0, Capture);
-    }
-    if (t == ep && !EnPassantExposesKing(s))
-        out = Put(out, s, t, static_cast<PieceCode>(Pawn | O), 0, EnPassant | Capture);
-    return out;
-}
-
 // PawnMoves for a known colour, for the generator's piece loop: the steps and rank tests are
 // constants and the pin is read once; an unpinned pawn, nearly every one, skips the pin tests.
 // Off the board a step lands on a border cell, which is neither empty nor a piece nor the

@@ -157,6 +157,22 @@ Move* Evasions(Move* out);
 // pawn's rank can be exposed; both pawns are always put back.
 bool EnPassantExposesKing(Square s);
 
+// One capture of a pawn of colour C along Step, for the generators' piece loops. The en-passant
+// square is always empty, so it is tested only where no piece stands.
+template <Colour C, int Step, class Out>
+inline Out PawnCaptureOf(Square s, Out out, bool promoting, Square ep) {
+    constexpr Colour O = C == White ? Black : White;
+    const Square t = static_cast<Square>(s + Step);
+    const PieceCode p = board[t];
+    if (IsPieceOf(p, O)) {
+        if (promoting) return PutPromotions(out, s, t, p, Promotion | Capture, C);
+        return Put(out, s, t, p, 0, Capture);
+    }
+    if (t == ep && !EnPassantExposesKing(s))
+        out = Put(out, s, t, static_cast<PieceCode>(Pawn | O), 0, EnPassant | Capture);
+    return out;
+}
+
 // Fatal: legal play never gives more than two checkers.
 [[noreturn]] void TooManyCheckers();
 

@@ -84,18 +84,30 @@ void NodeHeap::Rank() {
         }
     }
     if (tied) {
-        for (int i = count / 2 - 1; i >= 1; --i)
-            Sift<false>(static_cast<uint8_t>(i), static_cast<uint8_t>(count - 1));
+        BuildBelowTop();
     } else {
         top_ = static_cast<uint8_t>(top);
         pending_ = true;
     }
 }
 
-void NodeHeap::Build() {
+void NodeHeap::BuildBelowTop() {
     const uint8_t last = static_cast<uint8_t>(count_ - 1);
-    for (int i = count_ / 2 - 1; i >= 1; --i) Sift<false>(static_cast<uint8_t>(i), last);
-    if (last > 0) Sift<false>(0, last);
+    for (int i = count_ / 2 - 1; i >= 1; --i) {
+        if (4 * i + 3 > last)
+            SiftOneLevel(static_cast<unsigned>(i), last);
+        else
+            Sift<false>(static_cast<uint8_t>(i), last);
+    }
+}
+
+void NodeHeap::Build() {
+    BuildBelowTop();
+    const uint8_t last = static_cast<uint8_t>(count_ - 1);
+    if (last > 2)
+        Sift<false>(0, last);
+    else if (last > 0)
+        SiftOneLevel(0, last);
     pending_ = false;
 }
 

@@ -38,7 +38,11 @@ class NodeHeap {
     }
     // SiftBest(list, 0, last), last > 0: the best of entries 0..last comes to entry 0.
     void SiftTop(uint8_t last) {
-        if (!pending_) SiftFromTop(last);
+        if (pending_) return;
+        if (last <= 2 && !live_)
+            SiftOneLevel(0, last);
+        else
+            SiftFromTop(last);
     }
     // Entry last over entry 0, once entry 0 has been searched.
     void DropTop(uint8_t last) {
@@ -64,8 +68,25 @@ class NodeHeap {
     template <bool Live>
     void Sift(uint8_t i, uint8_t last);
     void SiftFromTop(uint8_t last);
+    // Sift<false>(i, last) for an entry whose children have no children (4i + 3 > last): most
+    // sifts of a capture search's short lists, and the last two of every list.
+    void SiftOneLevel(unsigned i, unsigned last) {
+        const uint64_t x = key_[i];
+        unsigned child = 2 * i + 1;
+        uint64_t c = key_[child];
+        if (child < last && key_[child + 1] > (c | 255)) {
+            ++child;
+            c = key_[child];
+        }
+        if (c > (x | 255)) {
+            key_[i] = c;
+            key_[child] = x;
+        }
+    }
     // The heap as the node would have built it, with the first pick sifted to the top.
     void Build();
+    // With fixed counters: the build's sifts of entries count/2 - 1 down to 1.
+    void BuildBelowTop();
     // The keys, and the heap or the pending first pick.
     void Rank();
     const Move* list_;

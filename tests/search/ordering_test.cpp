@@ -259,6 +259,40 @@ TEST_F(OrderingOnKiwipete, NextTopForetellsEveryPickOfAFixedHeap) {
     ExpectNextTopForetellsThePicks(moves, true, 0);
 }
 
+// Lists of every length from 1 to 48, drawn from Kiwipete's moves in random order, with counters
+// from a few values (so that many moves tie) and recapture squares: the fixed-counter heap picks
+// exactly what the SiftBest loop picks, ties included, whatever the list's length.
+TEST(NodeHeapOrder, FixedCountersPickWhatSiftBestPicksForEveryLength) {
+    SetUpEngine(kiwipete);
+    const std::vector<Move> all = Generated();
+    ASSERT_GE(all.size(), 48u);
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    const char* const lastSquares[] = {"e6", "f6", "b4", "h3", "a1"};
+    const auto nothing = [](size_t) {};
+    for (int round = 0; round < 400; ++round) {
+        ClearHistory();
+        std::vector<Move> moves = all;
+        for (size_t i = moves.size(); i > 1; --i) std::swap(moves[i - 1], moves[next(i)]);
+        moves.resize(1 + round % 48);
+        for (const Move& m : moves) {
+            if (next(3) == 0) RaiseHistory(White, m, static_cast<int>(next(3)));
+        }
+        lastToSquare = SquareOf(lastSquares[next(5)]);
+        const std::vector<Move> expected = PickInNodeOrder(moves, nothing);
+        const std::vector<Move> got = PickFromNodeHeap(moves, false, nothing);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_TRUE(SameMove(got[i], expected[i])) << "round " << round << ", pick " << i;
+        }
+    }
+    ClearHistory();
+    lastToSquare = 0;
+}
+
 // Equal moves come out in the order the heap procedures give them, and the search's node counts
 // depend on it: a library sort would keep them as generated.
 class EqualMoves : public ::testing::Test {
