@@ -576,8 +576,10 @@ template <bool Capturing>
 
 }  // namespace
 
-uint32_t FirstKeyWordAfter(const Move& move) {
-    // The first word of the key MakeMove computes, the same terms in the same way.
+namespace {
+
+// FirstKeyWordAfter for every move.
+[[gnu::noinline]] uint32_t FirstKeyWordAfterAnyMove(const Move& move) {
     const Colour d = sideToMove;
     const Colour o = d == White ? Black : White;
     const uint16_t p = gamePly;
@@ -612,6 +614,40 @@ uint32_t FirstKeyWordAfter(const Move& move) {
     const Square lastEp = epSquare[p];
     if (lastEp != NoEpSquare) key0 ^= enPassantHashTable[FileOf(lastEp)].key0;
     return key0;
+}
+
+}  // namespace
+
+uint32_t FirstKeyWordAfter(const Move& move) {
+    // The first word of the key MakeMove computes, the same terms in the same way; the moves the
+    // short ways make take the same shorter way here.
+    const uint8_t flags = move.flags;
+    const PieceCode mover = board[move.from];
+    const PieceCode target = board[move.to];
+    if (IsPieceCode(mover) &&
+        (flags == 0 || flags == DoublePush ||
+         (flags == Capture && (target & KindBits)))) {
+        const uint16_t p = gamePly;
+        const Square from = move.from;
+        const Square to = move.to;
+        const HashKey* moverKeys = codeRows.byCode[mover].keys;
+        uint32_t key0 = keyHistory[p].key0 ^ moverKeys[from].key0 ^ moverKeys[to].key0 ^
+                        movedHash.key0;
+        const uint8_t lost =
+            static_cast<uint8_t>((rightsLost.from[from] | rightsLost.to[to]) & castlingRights[p]);
+        if (lost != 0) [[unlikely]] {
+            if (lost & WhiteKingSide) key0 ^= castlingHashTable[White][0].key0;
+            if (lost & WhiteQueenSide) key0 ^= castlingHashTable[White][1].key0;
+            if (lost & BlackKingSide) key0 ^= castlingHashTable[Black][0].key0;
+            if (lost & BlackQueenSide) key0 ^= castlingHashTable[Black][1].key0;
+        }
+        if (flags == Capture) key0 ^= codeRows.byCode[target].keys[to].key0;
+        if (flags == DoublePush) key0 ^= enPassantHashTable[FileOf(from)].key0;
+        const Square lastEp = epSquare[p];
+        if (lastEp != NoEpSquare) key0 ^= enPassantHashTable[FileOf(lastEp)].key0;
+        return key0;
+    }
+    return FirstKeyWordAfterAnyMove(move);
 }
 
 void PrefetchSlotAfter(const Move& move) {
