@@ -105,25 +105,7 @@ constexpr Rays BuildRays() {
 
 constexpr Rays rays = BuildRays();
 
-// The squares of the bit numbering and the fixed sets indexed by bit, for loops over bit sets.
-struct BitMasks {
-    uint64_t knight[64];
-    uint64_t diagonals[64];
-    uint64_t lines[64];
-};
-
-constexpr BitMasks BuildBitMasks() {
-    BitMasks m{};
-    for (int b = 0; b < 64; b++) {
-        const Square s = piecebits::masks.square[b];
-        m.knight[b] = piecebits::masks.knightFrom[s];
-        m.diagonals[b] = piecebits::masks.diagonals[s];
-        m.lines[b] = piecebits::masks.lines[s];
-    }
-    return m;
-}
-
-constexpr BitMasks bitMasks = BuildBitMasks();
+using piecebits::bitMasks;
 
 // The capture along ray D (a rayDirections index) from s, when the first piece on it is an
 // enemy's: the bit sets find that piece without walking the empty squares. A ray with no enemy

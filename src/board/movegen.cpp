@@ -155,28 +155,7 @@ Out CastlingMoves(Colour c, Out out, Attacked attacked) {
     return out;
 }
 
-// The fixed attack sets of piece_bits.h indexed by bit number instead of square, for loops that
-// walk a bit set.
-struct BitMasks {
-    uint64_t knight[64];
-    uint64_t king[64];
-    uint64_t diagonals[64];
-    uint64_t lines[64];
-};
-
-constexpr BitMasks BuildBitMasks() {
-    BitMasks m{};
-    for (int b = 0; b < 64; b++) {
-        const Square s = piecebits::masks.square[b];
-        m.knight[b] = piecebits::masks.knightFrom[s];
-        m.king[b] = piecebits::masks.kingFrom[s];
-        m.diagonals[b] = piecebits::masks.diagonals[s];
-        m.lines[b] = piecebits::masks.lines[s];
-    }
-    return m;
-}
-
-inline constexpr BitMasks bitMasks = BuildBitMasks();
+using piecebits::bitMasks;
 
 // The squares of `near` that colour O attacks, as IsAttacked would answer them one by one on
 // the board as it stands with `occupied` for its pieces (the side to move's king left out:

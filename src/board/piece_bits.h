@@ -80,6 +80,28 @@ constexpr Masks Build() {
 
 inline constexpr Masks masks = Build();
 
+// The fixed sets above indexed by bit number instead of square, for loops that walk a bit set.
+struct BitMasks {
+    uint64_t knight[64];
+    uint64_t king[64];
+    uint64_t diagonals[64];
+    uint64_t lines[64];
+};
+
+constexpr BitMasks BuildBitMasks() {
+    BitMasks m{};
+    for (int b = 0; b < 64; b++) {
+        const Square s = masks.square[b];
+        m.knight[b] = masks.knightFrom[s];
+        m.king[b] = masks.kingFrom[s];
+        m.diagonals[b] = masks.diagonals[s];
+        m.lines[b] = masks.lines[s];
+    }
+    return m;
+}
+
+inline constexpr BitMasks bitMasks = BuildBitMasks();
+
 inline Square LowestSquare(uint64_t set) { return masks.square[__builtin_ctzll(set)]; }
 
 }  // namespace piecebits

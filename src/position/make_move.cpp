@@ -234,6 +234,18 @@ namespace {
 
 // Every move: castling, en passant, promotion, and a code without a kind bit on the way (whose
 // error messages come in this order). The search's common moves take the short way below.
+// The terms every move's key ends with (the last en-passant file goes, the side to move
+// changes), then the new position's table slot is asked for and the key recorded.
+[[gnu::always_inline]] inline void FinishKey(HashKey key, uint16_t p, uint16_t n) {
+    const Square lastEp = epSquare[p];
+    if (lastEp != NoEpSquare) XorKey(key, enPassantHashTable[FileOf(lastEp)]);
+    XorKey(key, movedHash);
+    if (keyPrefetch.base != nullptr)
+        __builtin_prefetch(keyPrefetch.base +
+                           (std::size_t{key.key0 & keyPrefetch.mask} << keyPrefetch.shift));
+    keyHistory[n] = key;
+}
+
 template <bool WriteText>
 [[gnu::noinline]] void PlayAnyMove(const Move& played) {
     // The move, the side and the ply in locals: every byte stored below (board, rights, counts)
@@ -301,13 +313,7 @@ template <bool WriteText>
         XorKey(key, pawnHashTable[d][to]);
     }
     if (flags & DoublePush) XorKey(key, enPassantHashTable[FileOf(from)]);
-    const Square lastEp = epSquare[p];
-    if (lastEp != NoEpSquare) XorKey(key, enPassantHashTable[FileOf(lastEp)]);
-    XorKey(key, movedHash);
-    if (keyPrefetch.base != nullptr)
-        __builtin_prefetch(keyPrefetch.base +
-                           (std::size_t{key.key0 & keyPrefetch.mask} << keyPrefetch.shift));
-    keyHistory[n] = key;
+    FinishKey(key, p, n);
     castlingRights[n] = rights;
 
     // A pawn move or capture can never be repeated past.
@@ -481,13 +487,7 @@ template <uint8_t Flags>
     }
     if constexpr (capture) XorKey(key, codeRows.byCode[victim].keys[to]);
     if constexpr (doublePush) XorKey(key, enPassantHashTable[FileOf(from)]);
-    const Square lastEp = epSquare[p];
-    if (lastEp != NoEpSquare) XorKey(key, enPassantHashTable[FileOf(lastEp)]);
-    XorKey(key, movedHash);
-    if (keyPrefetch.base != nullptr)
-        __builtin_prefetch(keyPrefetch.base +
-                           (std::size_t{key.key0 & keyPrefetch.mask} << keyPrefetch.shift));
-    keyHistory[n] = key;
+    FinishKey(key, p, n);
     castlingRights[n] = rights;
     if constexpr (capture) {
         lastIrreversible[n] = n;
