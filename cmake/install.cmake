@@ -35,7 +35,9 @@ install(FILES ${ZORVANI_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # xboard (with its default -autoInstall) scans share/games/plugins/xboard under /usr and
 # /usr/local at start-up and adds each engine it has not seen to its list of installed engines;
-# the logo of the same name is shown beside the clock.
+# the logo of the same name is shown beside the clock. packaging/zorvani.eng keeps xboard's engine
+# file format to the letter: its fixed first line (a file that starts otherwise is skipped), the
+# command, the variants.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/zorvani.eng
         DESTINATION ${CMAKE_INSTALL_DATADIR}/games/plugins/xboard)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/zorvani.png

@@ -29,6 +29,9 @@ INSTALLED = [
     "share/man/man6/zorvani.6.gz",
 ]
 PREFIXES = ["/usr", "/usr/local", "/opt/zorvani"]
+# The first line of every engine file in xboard's plugin folder, as xboard reads it (the words are
+# xboard's own name for its engine-file format, version 0.0); Debian's fairymax.eng starts so too.
+XBOARD_ENGINE_FILE_HEADER = "plugin spec 0.0"
 
 
 def files_under(root):
@@ -68,10 +71,11 @@ def check_prefix(build, source, prefix, stage, programs):
             if page.read() != original.read():
                 faults.append(f"{prefix}: the installed manual page differs from doc/zorvani.6")
 
-    # xboard's plugin format: its version line, the command that starts the engine, the variants.
+    # xboard's engine file: the header line its plugin scan looks for (xboard 4.9 skips a file
+    # that starts with anything else), the command that starts the engine, the variants.
     with open(os.path.join(root, "share/games/plugins/xboard/zorvani.eng")) as plugin:
         lines = plugin.read().splitlines()
-    if lines != ["plugin spec 0.0", "zorvani", "chess"]:
+    if lines != [XBOARD_ENGINE_FILE_HEADER, "zorvani", "chess"]:
         faults.append(f"{prefix}: plugin file reads {lines}")
 
     manifest = os.path.join(build, "install_manifest.txt")
