@@ -123,6 +123,16 @@ const auto rightsLost = [] {
     return t;
 }();
 
+// The key terms of the castling rights in `lost`.
+inline HashKey LostRightsKey(uint8_t lost) {
+    HashKey terms{};
+    if (lost & WhiteKingSide) XorKey(terms, castlingHashTable[White][0]);
+    if (lost & WhiteQueenSide) XorKey(terms, castlingHashTable[White][1]);
+    if (lost & BlackKingSide) XorKey(terms, castlingHashTable[Black][0]);
+    if (lost & BlackQueenSide) XorKey(terms, castlingHashTable[Black][1]);
+    return terms;
+}
+
 // Takes the piece on s out of colour c's list: the last entry fills the hole.
 [[gnu::always_inline]] inline void RemoveFromList(Colour c, Square s) {
     const uint8_t i = pieceIndex[s];
@@ -232,8 +242,6 @@ inline void RecordPending(const Move& move, uint16_t p, PieceCode mover, Colour 
 
 namespace {
 
-// Every move: castling, en passant, promotion, and a code without a kind bit on the way (whose
-// error messages come in this order). The search's common moves take the short way below.
 // The terms every move's key ends with (the last en-passant file goes, the side to move
 // changes), then the new position's table slot is asked for and the key recorded.
 [[gnu::always_inline]] inline void FinishKey(HashKey key, uint16_t p, uint16_t n) {
@@ -246,6 +254,8 @@ namespace {
     keyHistory[n] = key;
 }
 
+// Every move: castling, en passant, promotion, and a code without a kind bit on the way (whose
+// error messages come in this order). The search's common moves take the short way below.
 template <bool WriteText>
 [[gnu::noinline]] void PlayAnyMove(const Move& played) {
     // The move, the side and the ply in locals: every byte stored below (board, rights, counts)
@@ -292,10 +302,7 @@ template <bool WriteText>
         lost |= d == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide;
     lost &= rights;
     if (lost != 0) {
-        if (lost & WhiteKingSide) XorKey(key, castlingHashTable[White][0]);
-        if (lost & WhiteQueenSide) XorKey(key, castlingHashTable[White][1]);
-        if (lost & BlackKingSide) XorKey(key, castlingHashTable[Black][0]);
-        if (lost & BlackQueenSide) XorKey(key, castlingHashTable[Black][1]);
+        XorKey(key, LostRightsKey(lost));
         rights = static_cast<uint8_t>(rights & ~lost);
     }
     if (flags & EnPassant)
@@ -479,10 +486,7 @@ template <uint8_t Flags>
     uint8_t rights = castlingRights[p];
     const uint8_t lost = static_cast<uint8_t>((rightsLost.from[from] | rightsLost.to[to]) & rights);
     if (lost != 0) [[unlikely]] {
-        if (lost & WhiteKingSide) XorKey(key, castlingHashTable[White][0]);
-        if (lost & WhiteQueenSide) XorKey(key, castlingHashTable[White][1]);
-        if (lost & BlackKingSide) XorKey(key, castlingHashTable[Black][0]);
-        if (lost & BlackQueenSide) XorKey(key, castlingHashTable[Black][1]);
+        XorKey(key, LostRightsKey(lost));
         rights = static_cast<uint8_t>(rights & ~lost);
     }
     if constexpr (capture) XorKey(key, codeRows.byCode[victim].keys[to]);
@@ -594,12 +598,7 @@ namespace {
     if (mover & King)
         lost |= d == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide;
     lost &= castlingRights[p];
-    if (lost != 0) {
-        if (lost & WhiteKingSide) key0 ^= castlingHashTable[White][0].key0;
-        if (lost & WhiteQueenSide) key0 ^= castlingHashTable[White][1].key0;
-        if (lost & BlackKingSide) key0 ^= castlingHashTable[Black][0].key0;
-        if (lost & BlackQueenSide) key0 ^= castlingHashTable[Black][1].key0;
-    }
+    if (lost != 0) key0 ^= LostRightsKey(lost).key0;
     if (flags & EnPassant)
         key0 ^= pawnHashTable[o][pawnPushes[o][to][0]].key0;
     else if (flags & Capture)
@@ -635,12 +634,8 @@ uint32_t FirstKeyWordAfter(const Move& move) {
                         movedHash.key0;
         const uint8_t lost =
             static_cast<uint8_t>((rightsLost.from[from] | rightsLost.to[to]) & castlingRights[p]);
-        if (lost != 0) [[unlikely]] {
-            if (lost & WhiteKingSide) key0 ^= castlingHashTable[White][0].key0;
-            if (lost & WhiteQueenSide) key0 ^= castlingHashTable[White][1].key0;
-            if (lost & BlackKingSide) key0 ^= castlingHashTable[Black][0].key0;
-            if (lost & BlackQueenSide) key0 ^= castlingHashTable[Black][1].key0;
-        }
+        if (lost != 0) [[unlikely]]
+            key0 ^= LostRightsKey(lost).key0;
         if (flags == Capture) key0 ^= codeRows.byCode[target].keys[to].key0;
         if (flags == DoublePush) key0 ^= enPassantHashTable[FileOf(from)].key0;
         const Square lastEp = epSquare[p];
