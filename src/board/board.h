@@ -160,16 +160,27 @@ struct BoardState {
     PieceCode board[BoardCells];
     uint8_t pieceIndex[SquareSlots];
     int16_t pinDirection[SquareSlots];
-    // Per ply.
+    // Per ply. Each array is a multiple of 4 KiB long; the gaps keep the entries of one ply in
+    // different arrays from sharing their address bits below 4 KiB, which would make a load
+    // from one wait on a store to another (as if they overlapped).
     uint8_t castlingRights[PlyCapacity];
+    char gap0[192];
     make_move_detail::MadeBy madeBy[PlyCapacity];
+    char gap1[192];
     Square epSquare[PlyCapacity];
+    char gap2[192];
     Square plyToSquare[PlyCapacity];
+    char gap3[192];
     uint16_t lastIrreversible[PlyCapacity];
+    char gap4[192];
     uint32_t placementBefore[PlyCapacity];
+    char gap5[192];
     HashKey keyHistory[PlyCapacity];
+    char gap6[192];
     Move gameMoves[PlyCapacity];
+    char gap7[192];
     make_move_detail::PendingText pendingText[PlyCapacity];
+    char gap8[192];
     char gameMoveText[PlyCapacity][8];
 };
 extern BoardState boardState;
