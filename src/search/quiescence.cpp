@@ -148,43 +148,59 @@ int16_t TestedQuiescence(uint8_t noMove, int16_t alpha, int16_t beta, PathMove**
         FreeLine(line);
     }
 
-    // 7. Best-first heap, as in the full-width search.
+    // 7. Every move with the full window; a strictly better one replaces the whole line. True
+    // when the node ends here (a cut-off, or the stop flag); either way the node returns best.
+    const auto tryMove = [&](const Move& candidate) __attribute__((always_inline)) {
+        if (haveRefutation && SameMove(candidate, refutationMove)) return false;
+        PathMove* temporary = nullptr;
+        MakeSearchMove(candidate);
+        const int16_t score =
+            Negate(Quiescence(Negate(beta), Negate(alpha), &temporary, -2, 0, 0, 0));
+        UnmakeMove();
+        if (stopFlag) {
+            FreePathMoves(temporary);
+            return true;
+        }
+        if (score <= best) {
+            FreePathMoves(temporary);
+            return false;
+        }
+        best = score;
+        // The old line's head carries the new move: one node fewer to free and take again.
+        PathMove* head = *line;
+        if (head == nullptr) {
+            head = NewPathMove();
+            *line = head;
+        } else {
+            FreePathMoves(head->next);
+        }
+        WritePathMove(head, candidate);
+        head->next = temporary;
+        if (score >= beta) return true;
+        if (score > alpha) alpha = score;
+        return false;
+    };
+
+    // 8. Best first, as in the full-width search's heap. One or two moves need no heap: of two,
+    // the second goes first only when it ranks strictly higher.
+    if (count <= 2) {
+        uint8_t first = 0;
+        if (count == 2) {
+            first = CompareMoves(list[1], list[0]) > 0 ? 1 : 0;
+            PrefetchSlotAfter(list[1 - first]);
+        }
+        if (!tryMove(list[first]) && count == 2) tryMove(list[1 - first]);
+        FreeMoveList(list);
+        return best;
+    }
     // Quiescence never raises a history counter, so the keys hold them from the start.
     NodeHeap heap(list, count, false);
-
-    // 8. Every move with the full window; a strictly better one replaces the whole line.
     for (int last = count - 1; last >= 0; --last) {
         if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
         const Move candidate = heap.Top();
         // The next pick's table slot comes in while this move's subtree is searched.
         if (const Move* next = heap.NextTop(static_cast<uint8_t>(last))) PrefetchSlotAfter(*next);
-        if (!(haveRefutation && SameMove(candidate, refutationMove))) {
-            PathMove* temporary = nullptr;
-            MakeSearchMove(candidate);
-            const int16_t score =
-                Negate(Quiescence(Negate(beta), Negate(alpha), &temporary, -2, 0, 0, 0));
-            UnmakeMove();
-            if (stopFlag) {
-                FreePathMoves(temporary);
-                FreeMoveList(list);
-                return best;
-            }
-            if (score > best) {
-                best = score;
-                FreeLine(line);
-                PathMove* head = NewPathMove();
-                WritePathMove(head, candidate);
-                head->next = temporary;
-                *line = head;
-                if (score >= beta) {
-                    FreeMoveList(list);
-                    return score;
-                }
-                if (score > alpha) alpha = score;
-            } else {
-                FreePathMoves(temporary);
-            }
-        }
+        if (tryMove(candidate)) break;
         if (last > 0) heap.DropTop(static_cast<uint8_t>(last));
     }
 
