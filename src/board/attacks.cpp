@@ -22,8 +22,6 @@ bool FirstPieceOnRay(int limit, const Square* ray, Square* square, PieceCode* pi
     return false;
 }
 
-uint64_t pinnedBits;
-
 namespace {
 
 // Checkers are recorded in the order of a walk along the rays out from the king: diagonal and

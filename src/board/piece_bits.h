@@ -12,7 +12,7 @@
 // piece of that kind on the square of bit b. AddPiece, ClearBoard, MakeMove and UnmakeMove keep
 // it; the trial edits of the board (a king lifted for its own move test, a move tried for king
 // safety) leave it alone, so its users still read the board itself for what stands where now.
-extern uint64_t pieceBits[2][8];
+inline constexpr auto& pieceBits = boardState.pieceBits;
 
 namespace piecebits {
 

@@ -12,30 +12,22 @@
 #include "board/piece_bits.h"
 #include "eval/eval_tables.h"
 
-HashKey keyHistory[PlyCapacity];
-uint16_t lastIrreversible[PlyCapacity];
-Move gameMoves[PlyCapacity];
-char gameMoveText[PlyCapacity][8];
-uint16_t gameMovesCount;
-Square lastToSquare;
-KeyPrefetch keyPrefetch;
-
 namespace {
 
 constexpr Square A1 = 33, E1 = 37, H1 = 40, A8 = 145, E8 = 149, H8 = 152;
 
 // plyToSquare[k]: where the move into ply k went, gameMoves[k - 1].to (0 for ply 0, which no
 // move reaches), so that a takeback finds the previous move's square without a test.
-Square plyToSquare[PlyCapacity];
+constexpr auto& plyToSquare = boardState.plyToSquare;
 
 // How the move into ply k was made: ByAnyMove, or by one of the search's short ways, which kept
 // the placement sums of ply k - 1 in placementBefore[k] for the takeback to put back. Nothing
 // but a new search's recount changes the sums other than a move, and no search starts with a
 // move of another search still on the board, so putting them back gives what taking the move's
 // figures off again would give.
-enum MadeBy : uint8_t { ByAnyMove, ByQuietMove, ByCapture };
-MadeBy madeBy[PlyCapacity];
-uint32_t placementBefore[PlyCapacity];
+using namespace make_move_detail;
+constexpr auto& madeBy = boardState.madeBy;
+constexpr auto& placementBefore = boardState.placementBefore;
 static_assert(sizeof placementSum == sizeof placementBefore[0]);
 
 // Fixed placement adjustments kept only incrementally (a recount drops them): a side loses 15
@@ -180,12 +172,7 @@ namespace {
 constexpr uint8_t PendingMark = 0x80;
 constexpr int PendingByte = 7;
 
-struct PendingText {
-    PieceCode mover;
-    Colour side;
-    Colour engine;
-};
-PendingText pendingText[PlyCapacity];
+constexpr auto& pendingText = boardState.pendingText;
 
 inline uint8_t PendingOf(const Move& m) {
     uint8_t b;
