@@ -235,9 +235,7 @@ namespace {
     const Square lastEp = epSquare[p];
     if (lastEp != NoEpSquare) XorKey(key, enPassantHashTable[FileOf(lastEp)]);
     XorKey(key, movedHash);
-    if (keyPrefetch.base != nullptr)
-        __builtin_prefetch(keyPrefetch.base +
-                           (std::size_t{key.key0 & keyPrefetch.mask} << keyPrefetch.shift));
+    if (keyPrefetch.base != nullptr) keyPrefetch.Fetch(key.key0);
     keyHistory[n] = key;
 }
 
@@ -633,10 +631,7 @@ uint32_t FirstKeyWordAfter(const Move& move) {
 }
 
 void PrefetchSlotAfter(const Move& move) {
-    if (keyPrefetch.base != nullptr)
-        __builtin_prefetch(keyPrefetch.base + (std::size_t{FirstKeyWordAfter(move) &
-                                                           keyPrefetch.mask}
-                                               << keyPrefetch.shift));
+    if (keyPrefetch.base != nullptr) keyPrefetch.Fetch(FirstKeyWordAfter(move));
 }
 
 void MakeMove(const Move& move) { PlayAnyMove<true>(move); }
