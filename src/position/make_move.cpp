@@ -500,6 +500,7 @@ template <uint8_t Flags>
         materialSum[o] -= pieceValue[victim];
         const uint8_t i = pieceIndex[to];
         *victimRows.bits &= ~piecebits::masks.bit[to];
+        pieceBits[o][piecebits::AllSlot] &= ~piecebits::masks.bit[to];
         const uint8_t last = static_cast<uint8_t>(pieceCount[o] - 1);
         pieceList[o][i] = pieceList[o][last];
         pieceIndex[pieceList[o][i].square] = i;
@@ -509,7 +510,9 @@ template <uint8_t Flags>
 
     // 10. and 11.
     const uint8_t i = pieceIndex[from];
-    *moverRows.bits ^= piecebits::masks.bit[from] | piecebits::masks.bit[to];
+    const uint64_t fromTo = piecebits::masks.bit[from] | piecebits::masks.bit[to];
+    *moverRows.bits ^= fromTo;
+    pieceBits[d][piecebits::AllSlot] ^= fromTo;
     pieceList[d][i].square = to;
     pieceIndex[to] = i;
     pieceIndex[from] = 0;
@@ -540,7 +543,9 @@ template <bool Capturing>
 
     // 2. The piece goes back.
     const uint8_t i = pieceIndex[to];
-    *codeRows.byCode[mover].bits ^= piecebits::masks.bit[to] | piecebits::masks.bit[from];
+    const uint64_t fromTo = piecebits::masks.bit[to] | piecebits::masks.bit[from];
+    *codeRows.byCode[mover].bits ^= fromTo;
+    pieceBits[c][piecebits::AllSlot] ^= fromTo;
     pieceList[c][i].square = from;
     pieceIndex[from] = i;
     board[from] = mover;
@@ -554,6 +559,7 @@ template <bool Capturing>
         pieceIndex[to] = last;
         pieceList[o][last] = PieceEntry{to, cp};
         *codeRows.byCode[cp].bits |= piecebits::masks.bit[to];
+        pieceBits[o][piecebits::AllSlot] |= piecebits::masks.bit[to];
         pieceCount[o] = static_cast<uint8_t>(last + 1);
         board[to] = cp;
     } else {
