@@ -89,7 +89,8 @@ constexpr RayOfBits BuildRayOfBits() {
         for (int b = 0; b < 64; b++) {
             r.ray[a][b] = 8;
             for (int j = 0; j < 8; j++)
-                if ((raybits::rays.beyond[j][a] >> b & 1) != 0) r.ray[a][b] = static_cast<uint8_t>(j);
+                if ((raybits::rays.beyond[j][a] >> b & 1) != 0)
+                    r.ray[a][b] = static_cast<uint8_t>(j);
         }
     return r;
 }
@@ -106,7 +107,8 @@ struct KnightRanks {
 
 constexpr KnightRanks BuildKnightRanks() {
     KnightRanks t{};
-    for (int i = 0; i < 8; i++) t.of[knightOffsets[i] + geometry::DeltaOffset] = static_cast<uint8_t>(8 + i);
+    for (int i = 0; i < 8; i++)
+        t.of[knightOffsets[i] + geometry::DeltaOffset] = static_cast<uint8_t>(8 + i);
     return t;
 }
 
