@@ -116,8 +116,8 @@ Move* CapturesOf(Move* out) {
     using namespace piecebits;
     const uint64_t* own = pieceBits[C];
     const uint64_t* other = pieceBits[O];
-    const uint64_t enemies = other[1] | other[2] | other[3] | other[4] | other[5] | other[6];
-    const uint64_t occupied = enemies | own[1] | own[2] | own[3] | own[4] | own[5] | own[6];
+    const uint64_t enemies = other[AllSlot];
+    const uint64_t occupied = enemies | own[AllSlot];
     const Square ep = epSquare[gamePly];
     constexpr uint64_t FileA = 0x0101010101010101ull, FileH = FileA << 7;
     constexpr uint64_t PromotionRank = C == White ? 0xFFull << 48 : 0xFFull << 8;

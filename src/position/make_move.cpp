@@ -500,6 +500,7 @@ template <uint8_t Flags>
         materialSum[o] -= pieceValue[victim];
         const uint8_t i = pieceIndex[to];
         *victimRows.bits &= ~piecebits::masks.bit[to];
+        pieceBits[o][piecebits::AllSlot] &= ~piecebits::masks.bit[to];
         const uint8_t last = static_cast<uint8_t>(pieceCount[o] - 1);
         pieceList[o][i] = pieceList[o][last];
         pieceIndex[pieceList[o][i].square] = i;
@@ -509,7 +510,9 @@ template <uint8_t Flags>
 
     // 10. and 11.
     const uint8_t i = pieceIndex[from];
-    *moverRows.bits ^= piecebits::masks.bit[from] | piecebits::masks.bit[to];
+    const uint64_t fromTo = piecebits::masks.bit[from] | piecebits::masks.bit[to];
+    *moverRows.bits ^= fromTo;
+    pieceBits[d][piecebits::AllSlot] ^= fromTo;
     pieceList[d][i].square = to;
     pieceIndex[to] = i;
     pieceIndex[from] = 0;
@@ -540,7 +543,9 @@ template <bool Capturing>
 
     // 2. The piece goes back.
     const uint8_t i = pieceIndex[to];
-    *codeRows.byCode[mover].bits ^= piecebits::masks.bit[to] | piecebits::masks.bit[from];
+    const uint64_t fromTo = piecebits::masks.bit[to] | piecebits::masks.bit[from];
+    *codeRows.byCode[mover].bits ^= fromTo;
+    pieceBits[c][piecebits::AllSlot] ^= fromTo;
     pieceList[c][i].square = from;
     pieceIndex[from] = i;
     board[from] = mover;
@@ -554,6 +559,7 @@ template <bool Capturing>
         pieceIndex[to] = last;
         pieceList[o][last] = PieceEntry{to, cp};
         *codeRows.byCode[cp].bits |= piecebits::masks.bit[to];
+        pieceBits[o][piecebits::AllSlot] |= piecebits::masks.bit[to];
         pieceCount[o] = static_cast<uint8_t>(last + 1);
         board[to] = cp;
     } else {
@@ -604,39 +610,64 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// The moves whose key the short way below computes: those MakeMoveWithoutText gives a short body
+// (their key does not depend on the move's captured field).
+inline bool KeyTakesShortWay(uint8_t flags, PieceCode mover, PieceCode target) {
+    return IsPieceCode(mover) &&
+           (flags == 0 || flags == DoublePush || (flags == Capture && (target & KindBits)));
+}
+
+inline uint32_t ShortKeyWordAfter(const Move& move, PieceCode mover, PieceCode target) {
+    const uint8_t flags = move.flags;
+    const uint16_t p = gamePly;
+    const Square from = move.from;
+    const Square to = move.to;
+    const HashKey* moverKeys = codeRows.byCode[mover].keys;
+    uint32_t key0 =
+        keyHistory[p].key0 ^ moverKeys[from].key0 ^ moverKeys[to].key0 ^ movedHash.key0;
+    const uint8_t lost =
+        static_cast<uint8_t>((rightsLost.from[from] | rightsLost.to[to]) & castlingRights[p]);
+    if (lost != 0) [[unlikely]]
+        key0 ^= LostRightsKey(lost).key0;
+    if (flags == Capture) key0 ^= codeRows.byCode[target].keys[to].key0;
+    if (flags == DoublePush) key0 ^= enPassantHashTable[FileOf(from)].key0;
+    const Square lastEp = epSquare[p];
+    if (lastEp != NoEpSquare) key0 ^= enPassantHashTable[FileOf(lastEp)].key0;
+    return key0;
+}
+
+inline void PrefetchSlotOf(uint32_t key0) {
+    __builtin_prefetch(keyPrefetch.base +
+                       (std::size_t{key0 & keyPrefetch.mask} << keyPrefetch.shift));
+}
+
+// PrefetchSlotAfter for the other moves, in a body of its own, so that the short way keeps
+// nothing across a call.
+[[gnu::noinline]] void PrefetchSlotAfterAnyMove(const Move& move) {
+    PrefetchSlotOf(FirstKeyWordAfterAnyMove(move));
+}
+
+}  // namespace
+
 uint32_t FirstKeyWordAfter(const Move& move) {
     // The first word of the key MakeMove computes, the same terms in the same way; the moves the
     // short ways make take the same shorter way here.
-    const uint8_t flags = move.flags;
     const PieceCode mover = board[move.from];
     const PieceCode target = board[move.to];
-    if (IsPieceCode(mover) &&
-        (flags == 0 || flags == DoublePush ||
-         (flags == Capture && (target & KindBits)))) {
-        const uint16_t p = gamePly;
-        const Square from = move.from;
-        const Square to = move.to;
-        const HashKey* moverKeys = codeRows.byCode[mover].keys;
-        uint32_t key0 = keyHistory[p].key0 ^ moverKeys[from].key0 ^ moverKeys[to].key0 ^
-                        movedHash.key0;
-        const uint8_t lost =
-            static_cast<uint8_t>((rightsLost.from[from] | rightsLost.to[to]) & castlingRights[p]);
-        if (lost != 0) [[unlikely]]
-            key0 ^= LostRightsKey(lost).key0;
-        if (flags == Capture) key0 ^= codeRows.byCode[target].keys[to].key0;
-        if (flags == DoublePush) key0 ^= enPassantHashTable[FileOf(from)].key0;
-        const Square lastEp = epSquare[p];
-        if (lastEp != NoEpSquare) key0 ^= enPassantHashTable[FileOf(lastEp)].key0;
-        return key0;
-    }
+    if (KeyTakesShortWay(move.flags, mover, target)) return ShortKeyWordAfter(move, mover, target);
     return FirstKeyWordAfterAnyMove(move);
 }
 
 void PrefetchSlotAfter(const Move& move) {
-    if (keyPrefetch.base != nullptr)
-        __builtin_prefetch(keyPrefetch.base + (std::size_t{FirstKeyWordAfter(move) &
-                                                           keyPrefetch.mask}
-                                               << keyPrefetch.shift));
+    if (keyPrefetch.base == nullptr) return;
+    const PieceCode mover = board[move.from];
+    const PieceCode target = board[move.to];
+    if (KeyTakesShortWay(move.flags, mover, target))
+        PrefetchSlotOf(ShortKeyWordAfter(move, mover, target));
+    else
+        PrefetchSlotAfterAnyMove(move);
 }
 
 void MakeMove(const Move& move) { PlayAnyMove<true>(move); }
