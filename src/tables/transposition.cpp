@@ -18,6 +18,7 @@ TableSettings tableSettings;
 int32_t requestedTtBits = 0;
 TtSlot* transpositionTable = nullptr;
 uint8_t* tableStamps = nullptr;
+uint8_t* tableTags = nullptr;
 
 uint64_t ttProbes = 0;
 uint64_t ttHits = 0;
@@ -76,10 +77,21 @@ inline uint32_t IsFilled(const TtEntry& entry) {
     return uint32_t((entry.lock & BoundMask) != BoundEmpty);
 }
 
-// Writes an entry and keeps the count of filled entries.
-inline void Put(TtEntry& entry, const TtEntry& value) {
+// An entry's tag: 0 when empty, else the top byte of its second key word (1 in place of 0).
+inline uint8_t TagOf(uint32_t key1) {
+    const uint8_t top = static_cast<uint8_t>(key1 >> 24);
+    return top != 0 ? top : 1;
+}
+inline uint8_t TagOf(const TtEntry& entry) {
+    return IsFilled(entry) ? TagOf(entry.key1) : 0;
+}
+
+// Writes an entry (level 0 or 1 of index) and keeps the count of filled entries and its tag.
+inline void Put(uint32_t index, int level, const TtEntry& value) {
+    TtEntry& entry = transpositionTable[index].level[level];
     filledEntries += IsFilled(value) - IsFilled(entry);
     entry = value;
+    tableTags[2 * index + level] = TagOf(value);
 }
 
 }  // namespace
@@ -115,6 +127,7 @@ void ReleaseTable() {
     mappedBytes = 0;
     transpositionTable = nullptr;
     tableStamps = nullptr;
+    tableTags = nullptr;
     filledEntries = 0;
     keyPrefetch = KeyPrefetch{};
 }
@@ -140,7 +153,9 @@ void AllocateTable() {
     const size_t slotBytes = slots * sizeof(TtSlot);
     // The stamps follow the slots unless the lock words have room for them.
     const bool stampArray = slots < (size_t{1} << StampsInLockBits);
-    const size_t bytes = slotBytes + (stampArray ? 2 * slots : 0);
+    const size_t stampBytes = stampArray ? 2 * slots : 0;
+    // The tags of both levels of every index after them (see ProbeTable).
+    const size_t bytes = slotBytes + stampBytes + 2 * slots;
     const bool huge = bytes >= HugePageBytes;
     const size_t mapped = huge ? bytes + HugePageBytes : bytes;
     // A table of the size already held is emptied where it stands: the kernel drops its pages
@@ -171,8 +186,10 @@ void AllocateTable() {
     }
     transpositionTable = reinterpret_cast<TtSlot*>(start);
     tableStamps = stampArray ? reinterpret_cast<uint8_t*>(start + slotBytes) : nullptr;
-    keyPrefetch = KeyPrefetch{reinterpret_cast<const char*>(transpositionTable),
-                              static_cast<uint32_t>(slots - 1), sizeof(TtSlot)};
+    tableTags = reinterpret_cast<uint8_t*>(start + slotBytes + stampBytes);
+    // A probe reads the tags first, and the slot only when a tag agrees.
+    keyPrefetch = KeyPrefetch{reinterpret_cast<const char*>(tableTags),
+                              static_cast<uint32_t>(slots - 1), 2};
 }
 
 void InitTables() {
@@ -213,15 +230,20 @@ bool ProbeTable(TableResult* result) {
     const uint32_t index = key.key0 & ((1u << width) - 1);
 
     ++ttProbes;
+    // The tags answer for nearly every probe from a small array that stays in the caches: an
+    // empty level has tag 0, and a level whose tag differs from the key's cannot match. Only a
+    // probe whose tag agrees reads the slot. The reads counted are those of the two levels.
+    const uint8_t* tags = &tableTags[2 * index];
+    const uint8_t wanted = TagOf(key.key1);
     const TtSlot& slot = transpositionTable[index];
     const TtEntry* entry = &slot.level[0];
     // The store only ever fills the second level behind an occupied first level, and first-level
     // entries are not emptied during a game, so an empty first slot settles the question.
-    if ((entry->lock & BoundMask) == BoundEmpty) return false;
-    if (!Matches(*entry, key, width)) {
+    if (tags[0] == 0) return false;
+    if (tags[0] != wanted || !Matches(*entry, key, width)) {
         ++ttProbes;
         entry = &slot.level[1];
-        if (!Matches(*entry, key, width)) return false;
+        if (tags[1] != wanted || !Matches(*entry, key, width)) return false;
     }
 
     ++ttHits;
@@ -281,39 +303,38 @@ void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move) {
     const bool mayAge = tableSettings.ageLimit < stampPly;
 
     TtSlot& slot = transpositionTable[index];
-    TtEntry& first = slot.level[0];
-    TtEntry& second = slot.level[1];
+    const TtEntry& first = slot.level[0];
     if (width >= StampsInLockBits) {
         fresh.lock |= uint32_t(freshStamp) << StampShift;
         if ((first.lock & BoundMask) == BoundEmpty || Matches(first, key, width)) {
-            Put(first, fresh);
+            Put(index, 0, fresh);
             return;
         }
         // "New": the first level keeps the first position that reached the slot unless it is
         // old; every other position goes to the second level, replacing whatever is there.
         const int firstStamp = int(first.lock >> StampShift) & 255;
         if (mayAge && firstStamp + tableSettings.ageLimit < stampPly) {
-            Put(second, first);
-            Put(first, fresh);
+            Put(index, 1, first);
+            Put(index, 0, fresh);
         } else {
-            Put(second, fresh);
+            Put(index, 1, fresh);
         }
         return;
     }
 
     uint8_t* stamps = &tableStamps[2 * index];
     if ((first.lock & BoundMask) == BoundEmpty || Matches(first, key, width)) {
-        Put(first, fresh);
+        Put(index, 0, fresh);
         stamps[0] = freshStamp;
         return;
     }
     if (mayAge && int(stamps[0]) + tableSettings.ageLimit < stampPly) {
-        Put(second, first);
+        Put(index, 1, first);
         stamps[1] = stamps[0];
-        Put(first, fresh);
+        Put(index, 0, fresh);
         stamps[0] = freshStamp;
     } else {
-        Put(second, fresh);
+        Put(index, 1, fresh);
         stamps[1] = freshStamp;
     }
 }

@@ -9,11 +9,13 @@
 // it is not kept: nothing reads it). Both levels of an index share one 24-byte slot. The lock
 // word holds the key bits above the index only, so in a table of 2^15 indices or more the
 // stamp fits in the lock bits the index leaves free (7-14) and the table takes 24 bytes per
-// index, 12 per entry, instead of the 20 the settings text names. Three slots in four lie
-// within one cache line, the fourth across two, which the prefetch asks for together: the
-// smaller table misses the caches and the address translation less often than one line per
-// slot would. Smaller tables, which fit the caches anyway, keep their stamps in an array behind
-// the slots (13 bytes an entry).
+// index, 12 per entry, instead of the 20 the settings text names (three slots in four lie
+// within one cache line, the fourth across two). Smaller tables, which fit the caches anyway,
+// keep their stamps in an array behind the slots (13 bytes an entry). Behind all of it every
+// entry has a one-byte tag (0: empty, else the top byte of its second key word), the two of an
+// index side by side: a probe reads them first, from an array a twelfth of the slots' size
+// that the caches hold, and reads the slot only when a tag agrees with the key's, about once in
+// fifty probes in a full table. MakeMove's prefetch asks for the tags.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +65,8 @@ constexpr uint8_t StampsInLockBits = StampShift + 8;  // the narrowest index tha
 // The stamps of a table narrower than that, both levels of an index side by side: stamp of
 // entry i at 2 * (i mod 2^w) + level. Null for a wider table.
 extern uint8_t* tableStamps;
+// The tags, both levels of an index side by side: entry i's at 2 * (i mod 2^w) + level.
+extern uint8_t* tableTags;
 
 // Entry i of the table and its stamp, as the two levels number them; i < 2^(nrTtBits + 1).
 inline TtEntry& TableEntry(uint32_t i) {

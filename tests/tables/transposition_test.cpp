@@ -114,10 +114,9 @@ TEST_P(TableWidth, PrintsTheTwentyTwoLinesAndHalvesTheIndex) {
     EXPECT_EQ(CountFilledEntries(), 0u);
 }
 
-// MakeMove's prefetch asks for the first and the last byte of the slot the probe of the same key
-// reads, whatever the width, for slots inside one cache line and across two (2 and 5 of every 8)
-// and for the last one.
-TEST_P(TableWidth, PrefetchAsksForTheSlotTheProbeReads) {
+// MakeMove's prefetch asks for the two tags the probe of the same key reads first, whatever the
+// width, for the first, middle and last indices.
+TEST_P(TableWidth, PrefetchAsksForTheTagsTheProbeReads) {
     SetUpEngine();
     requestedTtBits = GetParam().requested;
     CaptureOutput([] { InitTables(); });
@@ -128,9 +127,8 @@ TEST_P(TableWidth, PrefetchAsksForTheSlotTheProbeReads) {
         const char* first =
             keyPrefetch.base + size_t{key0 & keyPrefetch.mask} * keyPrefetch.slotBytes;
         const char* last = first + keyPrefetch.slotBytes - 1;
-        const TtSlot& slot = transpositionTable[index];
-        EXPECT_EQ(first, reinterpret_cast<const char*>(&slot)) << "index " << index;
-        EXPECT_EQ(last, reinterpret_cast<const char*>(&slot) + sizeof slot - 1) << "index " << index;
+        EXPECT_EQ(first, reinterpret_cast<const char*>(&tableTags[2 * index])) << index;
+        EXPECT_EQ(last, reinterpret_cast<const char*>(&tableTags[2 * index + 1])) << index;
     }
 }
 
@@ -204,6 +202,49 @@ TEST_F(TableTest, ThreePositionsOnOneIndex) {
     EXPECT_EQ(result.depth, 4);
     EXPECT_EQ(result.bound, BoundUpper);
 }
+
+// A probe reads a slot only when the top byte of its second key word agrees with the entry's
+// (a top byte of 0 counts as 1): agreeing bytes still need the whole key, on both levels.
+struct TagCase {
+    const char* name;
+    uint32_t stored1;  // second key word stored on level one (a second entry goes to level two)
+    uint32_t probed1;  // second key word probed, on the same index
+    bool found;
+    uint64_t reads;
+};
+void PrintTo(const TagCase& c, std::ostream* os) { *os << c.name; }
+
+const TagCase tagCases[] = {
+    {"SameKey", 0x12345678u, 0x12345678u, true, 1},
+    {"SameTopByteOtherKey", 0x12345678u, 0x12345679u, false, 2},
+    {"OtherTopByte", 0x12345678u, 0x13345678u, false, 2},
+    {"TopByteZeroFound", 0x00abcdefu, 0x00abcdefu, true, 1},
+    {"TopByteZeroAgainstOne", 0x00abcdefu, 0x01abcdefu, false, 2},
+    {"TopByteOneAgainstZero", 0x01abcdefu, 0x00abcdefu, false, 2},
+};
+
+class TableTags : public TableTest, public ::testing::WithParamInterface<TagCase> {};
+
+TEST_P(TableTags, OnlyTheWholeKeyMatches) {
+    const TagCase& c = GetParam();
+    for (const int level : {0, 1}) {
+        CaptureOutput([] { InitTables(); });
+        ttProbes = ttHits = 0;
+        // For level two, another position with the same tag fills level one first.
+        if (level == 1) StoreAt(KeyOnIndex(321, 7, c.stored1 ^ 0x00800000u), 2, BoundLower, 9);
+        StoreAt(KeyOnIndex(321, 1, c.stored1), 3, BoundExact, 77);
+        TableResult result{};
+        EXPECT_EQ(ProbeAt(KeyOnIndex(321, 1, c.probed1), &result), c.found) << "level " << level;
+        EXPECT_EQ(ttProbes, c.reads + uint64_t(level != 0 && c.found)) << "level " << level;
+        if (c.found) {
+            EXPECT_EQ(result.value, 77) << "level " << level;
+        }
+        EXPECT_EQ(ttHits, c.found ? 1u : 0u) << "level " << level;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, TableTags, ::testing::ValuesIn(tagCases),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(TableTest, SamePositionIsReplacedInPlace) {
     const HashKey resident = KeyOnIndex(77, 1, 5);
