@@ -22,8 +22,6 @@ bool FirstPieceOnRay(int limit, const Square* ray, Square* square, PieceCode* pi
     return false;
 }
 
-uint64_t pinnedBits;
-
 namespace {
 
 // Checkers are recorded in the order of a walk along the rays out from the king: diagonal and
@@ -133,10 +131,8 @@ void FindPinsAndChecksFrom(Square k, uint64_t sliders, uint64_t knights, uint64_
         // The squares between king and slider, as bit sets, say at once whether none, one own
         // piece or more stand there; the position is a settled one, where the sets agree with
         // the board.
-        const uint64_t* own = pieceBits[a];
-        const uint64_t mine = own[1] | own[2] | own[3] | own[4] | own[5] | own[6];
-        const uint64_t occupied =
-            mine | bits[1] | bits[2] | bits[3] | bits[4] | bits[5] | bits[6];
+        const uint64_t mine = pieceBits[a][AllSlot];
+        const uint64_t occupied = mine | bits[AllSlot];
         const int kb = raybits::rays.bitOf[k];
         for (; sliders != 0; sliders &= sliders - 1) {
             const int qb = __builtin_ctzll(sliders);

@@ -11,7 +11,7 @@ uint8_t IsAttacked(Square s, Colour colour);
 
 // The squares of the pinned pieces (pinDirection not 0) as a set, in the bit numbering of
 // board/piece_bits.h; written by FindPinsAndChecks only.
-extern uint64_t pinnedBits;
+inline constexpr auto& pinnedBits = boardState.pinnedBits;
 
 // The part of FindPinsAndChecks for a king that some enemy piece lines up with: `sliders`,
 // `knights` and `pawns` are the enemy pieces of those kinds that would reach the king's square k

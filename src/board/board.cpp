@@ -9,23 +9,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 
-PieceCode board[BoardCells];
-PieceEntry pieceList[2][16];
-uint64_t pieceBits[2][8];
-uint8_t pieceCount[2];
-uint8_t pieceIndex[SquareSlots];
-Square kingSquare[2];
-Colour sideToMove = White;
-Colour engineSide = Black;
-
-uint16_t gamePly;
-uint16_t startPly = 0;
-uint8_t castlingRights[PlyCapacity];
-Square epSquare[PlyCapacity];
-
-int16_t pinDirection[SquareSlots];
-uint8_t checkCount;
-Checker checkers[2];
+BoardState boardState;
 
 uint16_t nrMoveLists;
 uint64_t movesGenerated;

@@ -102,27 +102,107 @@ struct PieceEntry {
     PieceCode piece;
 };
 
-extern PieceCode board[BoardCells];
-extern PieceEntry pieceList[2][16];
-extern uint8_t pieceCount[2];
-extern uint8_t pieceIndex[SquareSlots];
-extern Square kingSquare[2];
-extern Colour sideToMove;
-extern Colour engineSide;
-
-extern uint16_t gamePly;
-extern uint16_t startPly; // gamePly of the search root (the true ply, not clamped)
-extern uint8_t castlingRights[PlyCapacity];
-extern Square epSquare[PlyCapacity];
-
-// ---- Pin and check record (refreshed by FindPinsAndChecks for sideToMove) --------------------
+// Where the pin and check record keeps one checker.
 struct Checker {
     Square square;
     int16_t direction;  // ray step from the king towards a sliding checker; 0 for knight or pawn
 };
-extern int16_t pinDirection[SquareSlots];
-extern uint8_t checkCount;
-extern Checker checkers[2];
+
+// A Zobrist key of a position, in two words (position/hash_keys.h draws and combines them).
+struct HashKey {
+    uint32_t key0;
+    uint32_t key1;
+};
+
+// What a takeback of a search move needs besides the game record; position/make_move.cpp's
+// alone.
+namespace make_move_detail {
+enum MadeBy : uint8_t { ByAnyMove, ByQuietMove, ByCapture };
+struct PendingText {
+    PieceCode mover;
+    Colour side;
+    Colour engine;
+};
+}  // namespace make_move_detail
+
+// Where the search's table keeps the slot of a key: base + ((key0 & mask) << shift), for
+// MakeMove's prefetch (position/make_move.h).
+struct KeyPrefetch {
+    const char* base;
+    uint32_t mask;
+    uint32_t shift;
+};
+
+// The position's fields, the figures MakeMove keeps for the evaluation and its per-ply records
+// live side by side in one object, so that code touching several of them addresses them all from
+// one base register: in a position-independent program every separate array costs an address
+// computation of its own at each use, and a register to hold it. Each field keeps its own name,
+// a reference that the compiler resolves to the member, declared by the header that owns it
+// (this one, board/piece_bits.h, board/attacks.h, eval/eval_tables.h, position/make_move.h).
+struct BoardState {
+    Colour sideToMove = White;
+    Colour engineSide = Black;
+    uint8_t checkCount;
+    uint8_t pieceCount[2];
+    uint16_t gamePly;
+    uint16_t startPly = 0;
+    Square kingSquare[2];
+    Checker checkers[2];
+    uint16_t gameMovesCount;
+    Square lastToSquare;
+    int16_t placementSum[2];
+    uint32_t materialSum[2];
+    KeyPrefetch keyPrefetch;
+    uint64_t pinnedBits;
+    uint64_t pieceBits[2][8];
+    PieceEntry pieceList[2][16];
+    uint16_t pieceValue[128];
+    PieceCode board[BoardCells];
+    uint8_t pieceIndex[SquareSlots];
+    int16_t pinDirection[SquareSlots];
+    // Per ply. Each array is a multiple of 4 KiB long; the gaps keep the entries of one ply in
+    // different arrays from sharing their address bits below 4 KiB, which would make a load
+    // from one wait on a store to another (as if they overlapped).
+    uint8_t castlingRights[PlyCapacity];
+    char gap0[192];
+    make_move_detail::MadeBy madeBy[PlyCapacity];
+    char gap1[192];
+    Square epSquare[PlyCapacity];
+    char gap2[192];
+    Square plyToSquare[PlyCapacity];
+    char gap3[192];
+    uint16_t lastIrreversible[PlyCapacity];
+    char gap4[192];
+    uint32_t placementBefore[PlyCapacity];
+    char gap5[192];
+    HashKey keyHistory[PlyCapacity];
+    char gap6[192];
+    Move gameMoves[PlyCapacity];
+    char gap7[192];
+    make_move_detail::PendingText pendingText[PlyCapacity];
+    char gap8[192];
+    char gameMoveText[PlyCapacity][8];
+};
+extern BoardState boardState;
+
+inline constexpr auto& board = boardState.board;
+inline constexpr auto& pieceList = boardState.pieceList;
+inline constexpr auto& pieceCount = boardState.pieceCount;
+inline constexpr auto& pieceIndex = boardState.pieceIndex;
+inline constexpr auto& kingSquare = boardState.kingSquare;
+inline constexpr auto& sideToMove = boardState.sideToMove;
+inline constexpr auto& engineSide = boardState.engineSide;
+
+inline constexpr auto& gamePly = boardState.gamePly;
+// gamePly of the search root (the true ply, not clamped)
+inline constexpr auto& startPly = boardState.startPly;
+inline constexpr auto& castlingRights = boardState.castlingRights;
+inline constexpr auto& epSquare = boardState.epSquare;
+
+// ---- Pin and check record (refreshed by FindPinsAndChecks for sideToMove) --------------------
+inline constexpr auto& pinDirection = boardState.pinDirection;
+inline constexpr auto& checkCount = boardState.checkCount;
+inline constexpr auto& checkers = boardState.checkers;
 
 // ---- Move-list accounting and generation statistics -----------------------------------------
 extern uint16_t nrMoveLists;      // lists handed out and not yet freed

@@ -5,6 +5,7 @@
 #include "board/movegen.h"
 #include "board/movegen_detail.h"
 #include "board/piece_bits.h"
+#include "board/ray_bits.h"
 
 Move* PawnCaptures(Square s, Move* out) {
     const Colour c = sideToMove;
@@ -87,24 +88,6 @@ Move* KingCaptures(Square k, Move* out) {
     return out;
 }
 
-// The squares beyond each square along each ray, as bit sets, in rayDirections order.
-struct Rays {
-    uint64_t beyond[8][SquareSlots];
-};
-
-constexpr Rays BuildRays() {
-    Rays r{};
-    for (int s = 0; s < SquareSlots; s++) {
-        if (!piecebits::OnBoard(s)) continue;
-        for (int d = 0; d < 8; d++)
-            for (int t = s + rayDirections[d]; piecebits::OnBoard(t); t += rayDirections[d])
-                r.beyond[d][s] |= piecebits::masks.bit[t];
-    }
-    return r;
-}
-
-constexpr Rays rays = BuildRays();
-
 using piecebits::bitMasks;
 
 // The capture along ray D (a rayDirections index) from s, when the first piece on it is an
@@ -112,8 +95,8 @@ using piecebits::bitMasks;
 // piece at all is passed at once. A step that raises the square raises the bit number as well,
 // so the nearest piece is the lowest bit of the ray's occupied squares, else the highest.
 template <int D>
-inline Move* RayCapture(Square s, Move* out, uint64_t occupied, uint64_t enemies) {
-    const uint64_t ray = rays.beyond[D][s];
+inline Move* RayCapture(Square s, int b, Move* out, uint64_t occupied, uint64_t enemies) {
+    const uint64_t ray = raybits::rays.beyond[D][b];
     if ((ray & enemies) == 0) return out;
     const uint64_t onRay = ray & occupied;
     const int bit = rayDirections[D] > 0 ? __builtin_ctzll(onRay) : 63 - __builtin_clzll(onRay);
@@ -133,8 +116,8 @@ Move* CapturesOf(Move* out) {
     using namespace piecebits;
     const uint64_t* own = pieceBits[C];
     const uint64_t* other = pieceBits[O];
-    const uint64_t enemies = other[1] | other[2] | other[3] | other[4] | other[5] | other[6];
-    const uint64_t occupied = enemies | own[1] | own[2] | own[3] | own[4] | own[5] | own[6];
+    const uint64_t enemies = other[AllSlot];
+    const uint64_t occupied = enemies | own[AllSlot];
     const Square ep = epSquare[gamePly];
     constexpr uint64_t FileA = 0x0101010101010101ull, FileH = FileA << 7;
     constexpr uint64_t PromotionRank = C == White ? 0xFFull << 48 : 0xFFull << 8;
@@ -169,7 +152,27 @@ Move* CapturesOf(Move* out) {
         const PieceEntry entry = pieceList[C][__builtin_ctz(visit)];
         const Square s = entry.square;
         const PieceCode piece = entry.piece;
-        if (piece & Pawn) {
+        // Sliders make most of the visits, so they are told apart first.
+        if (piece & (DiagonalSliders | StraightSliders)) {
+            if (pinDirection[s] != 0) {
+                if (piece & DiagonalSliders) out = SliderMoves<false, false>(s, out, O);
+                if (piece & StraightSliders) out = SliderMoves<true, false>(s, out, O);
+                continue;
+            }
+            const int b = raybits::rays.bitOf[s];
+            if (piece & DiagonalSliders) {
+                out = RayCapture<0>(s, b, out, occupied, enemies);
+                out = RayCapture<1>(s, b, out, occupied, enemies);
+                out = RayCapture<2>(s, b, out, occupied, enemies);
+                out = RayCapture<3>(s, b, out, occupied, enemies);
+            }
+            if (piece & StraightSliders) {
+                out = RayCapture<4>(s, b, out, occupied, enemies);
+                out = RayCapture<5>(s, b, out, occupied, enemies);
+                out = RayCapture<6>(s, b, out, occupied, enemies);
+                out = RayCapture<7>(s, b, out, occupied, enemies);
+            }
+        } else if (piece & Pawn) {
             out = PawnCapturesOf<C>(s, out, ep);
         } else if (piece & Knight) {
             const uint64_t captures = masks.knightFrom[s] & enemies;
@@ -183,24 +186,8 @@ Move* CapturesOf(Move* out) {
                 const PieceCode p = board[t];
                 if (IsPieceOf(p, O)) out = Put(out, s, t, p, 0, Capture);
             }
-        } else if (piece & King) {
-            out = KingCaptures(s, out);
-        } else if (pinDirection[s] != 0) {
-            if (piece & DiagonalSliders) out = SliderMoves<false, false>(s, out, O);
-            if (piece & StraightSliders) out = SliderMoves<true, false>(s, out, O);
         } else {
-            if (piece & DiagonalSliders) {
-                out = RayCapture<0>(s, out, occupied, enemies);
-                out = RayCapture<1>(s, out, occupied, enemies);
-                out = RayCapture<2>(s, out, occupied, enemies);
-                out = RayCapture<3>(s, out, occupied, enemies);
-            }
-            if (piece & StraightSliders) {
-                out = RayCapture<4>(s, out, occupied, enemies);
-                out = RayCapture<5>(s, out, occupied, enemies);
-                out = RayCapture<6>(s, out, occupied, enemies);
-                out = RayCapture<7>(s, out, occupied, enemies);
-            }
+            out = KingCaptures(s, out);
         }
     }
     return out;

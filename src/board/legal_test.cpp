@@ -165,7 +165,7 @@ constexpr Neighbours neighbours = BuildNeighbours();
     constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
     const uint64_t free = ~pinnedBits;
     const uint64_t* theirs = pieceBits[c == White ? Black : White];
-    const uint64_t enemies = theirs[1] | theirs[2] | theirs[3] | theirs[4] | theirs[5] | theirs[6];
+    const uint64_t enemies = theirs[AllSlot];
     const uint64_t pawns = own[PawnSlot] & free;
     const uint64_t pawnMoves =
         c == White ? ((pawns << 8) & ~(mine | enemies)) |
@@ -219,7 +219,7 @@ uint8_t NoLegalMove() {
     using namespace piecebits;
     const Colour c = sideToMove;
     const uint64_t* own = pieceBits[c];
-    const uint64_t mine = own[1] | own[2] | own[3] | own[4] | own[5] | own[6];
+    const uint64_t mine = own[AllSlot];
     const uint64_t free = ~pinnedBits;
     for (uint64_t set = own[QueenSlot] & free; set != 0; set &= set - 1)
         if ((neighbours.all[__builtin_ctzll(set)] & ~mine) != 0) return 0;

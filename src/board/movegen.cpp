@@ -218,10 +218,8 @@ Out KingMovesTo(Square k, Out out) {
     const Colour c = sideToMove;
     const uint64_t* ours = pieceBits[c];
     const uint64_t* theirs = pieceBits[Opponent(c)];
-    const uint64_t own = ours[1] | ours[2] | ours[3] | ours[4] | ours[5] | ours[6];
-    const uint64_t occupied =
-        (own | theirs[1] | theirs[2] | theirs[3] | theirs[4] | theirs[5] | theirs[6]) &
-        ~masks.bit[k];
+    const uint64_t own = ours[piecebits::AllSlot];
+    const uint64_t occupied = (own | theirs[piecebits::AllSlot]) & ~masks.bit[k];
     // Only the neighbours that are empty or an enemy's matter, and for castling the squares the
     // king passes: d and c, f and g.
     const uint8_t rights = checkCount == 0 ? castlingRights[gamePly] : 0;
@@ -277,8 +275,7 @@ inline Movers MoversOfSideToMove() {
     m.knights = ours[piecebits::KnightSlot] & ~pinnedBits;
     m.diagonal = ours[piecebits::BishopSlot] | ours[piecebits::QueenSlot];
     m.straight = ours[piecebits::RookSlot] | ours[piecebits::QueenSlot];
-    m.occupied = ours[1] | ours[2] | ours[3] | ours[4] | ours[5] | ours[6] | theirs[1] |
-                 theirs[2] | theirs[3] | theirs[4] | theirs[5] | theirs[6];
+    m.occupied = ours[piecebits::AllSlot] | theirs[piecebits::AllSlot];
     return m;
 }
 
@@ -474,10 +471,8 @@ template <Colour C, bool Popcnt>
     constexpr uint64_t LastRank = C == White ? 0xFFull << 56 : 0xFFull;
     const uint64_t* ours = pieceBits[C];
     const uint64_t* theirs = pieceBits[O];
-    const uint64_t own = ours[PawnSlot] | ours[KnightSlot] | ours[BishopSlot] | ours[RookSlot] |
-                         ours[QueenSlot] | ours[KingSlot];
-    const uint64_t enemies = theirs[PawnSlot] | theirs[KnightSlot] | theirs[BishopSlot] |
-                             theirs[RookSlot] | theirs[QueenSlot] | theirs[KingSlot];
+    const uint64_t own = ours[AllSlot];
+    const uint64_t enemies = theirs[AllSlot];
     const uint64_t occupied = own | enemies;
 
     // 1. Pawns.

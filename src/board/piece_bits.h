@@ -12,7 +12,9 @@
 // piece of that kind on the square of bit b. AddPiece, ClearBoard, MakeMove and UnmakeMove keep
 // it; the trial edits of the board (a king lifted for its own move test, a move tried for king
 // safety) leave it alone, so its users still read the board itself for what stands where now.
-extern uint64_t pieceBits[2][8];
+// Slot 7 (AllSlot) holds the six kinds' sets together: every square colour c occupies, kept
+// with them so that the generators and the pin record need not put it together at each call.
+inline constexpr auto& pieceBits = boardState.pieceBits;
 
 namespace piecebits {
 
@@ -28,10 +30,11 @@ constexpr int KindSlot(PieceCode piece) {
                               : 0;
 }
 constexpr int PawnSlot = 1, KnightSlot = 2, BishopSlot = 3, RookSlot = 4, QueenSlot = 5,
-              KingSlot = 6;
+              KingSlot = 6, AllSlot = 7;
 
 struct Masks {
     uint8_t kindSlot[256];          // KindSlot of every code
+    uint64_t ofKind[256];           // all ones for a code with a kind bit, else 0
     uint64_t bit[SquareSlots];      // the square's own bit; 0 off the board
     Square square[64];              // the square of each bit
     uint64_t knightFrom[SquareSlots];
@@ -48,8 +51,10 @@ constexpr bool OnBoard(int s) {
 
 constexpr Masks Build() {
     Masks m{};
-    for (int code = 0; code < 256; code++)
+    for (int code = 0; code < 256; code++) {
         m.kindSlot[code] = static_cast<uint8_t>(KindSlot(static_cast<PieceCode>(code)));
+        m.ofKind[code] = m.kindSlot[code] != 0 ? ~uint64_t{0} : 0;
+    }
     for (int s = 0; s < SquareSlots; s++) {
         if (!OnBoard(s)) continue;
         const int b = 8 * (s / 16 - 2) + (s & 15) - 1;
@@ -106,14 +111,24 @@ inline Square LowestSquare(uint64_t set) { return masks.square[__builtin_ctzll(s
 
 }  // namespace piecebits
 
-// The bookkeeping calls for the code that moves pieces in the lists.
+// The bookkeeping calls for the code that moves pieces in the lists (the kind's set and, for a
+// code with a kind bit, the colour's AllSlot set).
 inline void PlaceBit(PieceCode piece, Square s) {
-    pieceBits[piece & White][piecebits::masks.kindSlot[piece]] |= piecebits::masks.bit[s];
+    using piecebits::masks;
+    uint64_t* sets = pieceBits[piece & White];
+    sets[masks.kindSlot[piece]] |= masks.bit[s];
+    sets[piecebits::AllSlot] |= masks.bit[s] & masks.ofKind[piece];
 }
 inline void ClearBit(PieceCode piece, Square s) {
-    pieceBits[piece & White][piecebits::masks.kindSlot[piece]] &= ~piecebits::masks.bit[s];
+    using piecebits::masks;
+    uint64_t* sets = pieceBits[piece & White];
+    sets[masks.kindSlot[piece]] &= ~masks.bit[s];
+    sets[piecebits::AllSlot] &= ~(masks.bit[s] & masks.ofKind[piece]);
 }
 inline void MoveBit(PieceCode piece, Square from, Square to) {
-    pieceBits[piece & White][piecebits::masks.kindSlot[piece]] ^=
-        piecebits::masks.bit[from] | piecebits::masks.bit[to];
+    using piecebits::masks;
+    uint64_t* sets = pieceBits[piece & White];
+    const uint64_t both = masks.bit[from] | masks.bit[to];
+    sets[masks.kindSlot[piece]] ^= both;
+    sets[piecebits::AllSlot] ^= both & masks.ofKind[piece];
 }

@@ -23,9 +23,6 @@ int32_t rookValue = BaseRookValue;
 int32_t queenValue = BaseQueenValue;
 int32_t kingValue = BaseKingValue;
 
-uint16_t pieceValue[128];
-uint32_t materialSum[2];
-int16_t placementSum[2];
 
 int16_t pawnEvalTable[2][SquareSlots];
 int16_t knightEvalTable[2][SquareSlots];

@@ -17,9 +17,10 @@ extern int32_t kingValue;
 // The six base values as the process starts with them, before any endgame switch.
 void ResetPieceValues();
 
-extern uint16_t pieceValue[128];  // by piece code, both colours alike
-extern uint32_t materialSum[2];
-extern int16_t placementSum[2];   // wraps in 16 bits
+// Kept in board/board.h's BoardState, beside the position.
+inline constexpr auto& pieceValue = boardState.pieceValue;  // by piece code, both colours alike
+inline constexpr auto& materialSum = boardState.materialSum;
+inline constexpr auto& placementSum = boardState.placementSum;  // wraps in 16 bits
 
 // Placement tables [colour][square]; non-board entries are 0.
 extern int16_t pawnEvalTable[2][SquareSlots];

@@ -120,6 +120,8 @@ bool ListsAndBoardAgree(std::string* why) {
         for (int i = 0; i < pieceCount[c]; i++) {
             const PieceEntry& e = pieceList[c][i];
             expected[piecebits::KindSlot(e.piece)] |= piecebits::masks.bit[e.square];
+            if (piecebits::KindSlot(e.piece) != 0)
+                expected[piecebits::AllSlot] |= piecebits::masks.bit[e.square];
         }
         for (int kind = 0; kind < 8; kind++)
             if (pieceBits[c][kind] != expected[kind])

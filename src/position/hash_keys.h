@@ -7,10 +7,7 @@
 
 #include "board/board.h"
 
-struct HashKey {
-    uint32_t key0;
-    uint32_t key1;
-};
+// HashKey itself is in board/board.h, beside the position that keeps the keys.
 inline bool SameKey(const HashKey& a, const HashKey& b) {
     return a.key0 == b.key0 && a.key1 == b.key1;
 }

@@ -12,30 +12,22 @@
 #include "board/piece_bits.h"
 #include "eval/eval_tables.h"
 
-HashKey keyHistory[PlyCapacity];
-uint16_t lastIrreversible[PlyCapacity];
-Move gameMoves[PlyCapacity];
-char gameMoveText[PlyCapacity][8];
-uint16_t gameMovesCount;
-Square lastToSquare;
-KeyPrefetch keyPrefetch;
-
 namespace {
 
 constexpr Square A1 = 33, E1 = 37, H1 = 40, A8 = 145, E8 = 149, H8 = 152;
 
 // plyToSquare[k]: where the move into ply k went, gameMoves[k - 1].to (0 for ply 0, which no
 // move reaches), so that a takeback finds the previous move's square without a test.
-Square plyToSquare[PlyCapacity];
+constexpr auto& plyToSquare = boardState.plyToSquare;
 
 // How the move into ply k was made: ByAnyMove, or by one of the search's short ways, which kept
 // the placement sums of ply k - 1 in placementBefore[k] for the takeback to put back. Nothing
 // but a new search's recount changes the sums other than a move, and no search starts with a
 // move of another search still on the board, so putting them back gives what taking the move's
 // figures off again would give.
-enum MadeBy : uint8_t { ByAnyMove, ByQuietMove, ByCapture };
-MadeBy madeBy[PlyCapacity];
-uint32_t placementBefore[PlyCapacity];
+using namespace make_move_detail;
+constexpr auto& madeBy = boardState.madeBy;
+constexpr auto& placementBefore = boardState.placementBefore;
 static_assert(sizeof placementSum == sizeof placementBefore[0]);
 
 // Fixed placement adjustments kept only incrementally (a recount drops them): a side loses 15
@@ -180,12 +172,7 @@ namespace {
 constexpr uint8_t PendingMark = 0x80;
 constexpr int PendingByte = 7;
 
-struct PendingText {
-    PieceCode mover;
-    Colour side;
-    Colour engine;
-};
-PendingText pendingText[PlyCapacity];
+constexpr auto& pendingText = boardState.pendingText;
 
 inline uint8_t PendingOf(const Move& m) {
     uint8_t b;
@@ -513,6 +500,7 @@ template <uint8_t Flags>
         materialSum[o] -= pieceValue[victim];
         const uint8_t i = pieceIndex[to];
         *victimRows.bits &= ~piecebits::masks.bit[to];
+        pieceBits[o][piecebits::AllSlot] &= ~piecebits::masks.bit[to];
         const uint8_t last = static_cast<uint8_t>(pieceCount[o] - 1);
         pieceList[o][i] = pieceList[o][last];
         pieceIndex[pieceList[o][i].square] = i;
@@ -522,7 +510,9 @@ template <uint8_t Flags>
 
     // 10. and 11.
     const uint8_t i = pieceIndex[from];
-    *moverRows.bits ^= piecebits::masks.bit[from] | piecebits::masks.bit[to];
+    const uint64_t fromTo = piecebits::masks.bit[from] | piecebits::masks.bit[to];
+    *moverRows.bits ^= fromTo;
+    pieceBits[d][piecebits::AllSlot] ^= fromTo;
     pieceList[d][i].square = to;
     pieceIndex[to] = i;
     pieceIndex[from] = 0;
@@ -553,7 +543,9 @@ template <bool Capturing>
 
     // 2. The piece goes back.
     const uint8_t i = pieceIndex[to];
-    *codeRows.byCode[mover].bits ^= piecebits::masks.bit[to] | piecebits::masks.bit[from];
+    const uint64_t fromTo = piecebits::masks.bit[to] | piecebits::masks.bit[from];
+    *codeRows.byCode[mover].bits ^= fromTo;
+    pieceBits[c][piecebits::AllSlot] ^= fromTo;
     pieceList[c][i].square = from;
     pieceIndex[from] = i;
     board[from] = mover;
@@ -567,6 +559,7 @@ template <bool Capturing>
         pieceIndex[to] = last;
         pieceList[o][last] = PieceEntry{to, cp};
         *codeRows.byCode[cp].bits |= piecebits::masks.bit[to];
+        pieceBits[o][piecebits::AllSlot] |= piecebits::masks.bit[to];
         pieceCount[o] = static_cast<uint8_t>(last + 1);
         board[to] = cp;
     } else {

@@ -7,23 +7,19 @@
 #include "board/board.h"
 #include "position/hash_keys.h"
 
-extern HashKey keyHistory[PlyCapacity];
-extern uint16_t lastIrreversible[PlyCapacity];
-extern Move gameMoves[PlyCapacity];
-extern char gameMoveText[PlyCapacity][8];
-extern uint16_t gameMovesCount;
-extern Square lastToSquare;
+// Kept in board/board.h's BoardState, beside the position.
+inline constexpr auto& keyHistory = boardState.keyHistory;
+inline constexpr auto& lastIrreversible = boardState.lastIrreversible;
+inline constexpr auto& gameMoves = boardState.gameMoves;
+inline constexpr auto& gameMoveText = boardState.gameMoveText;
+inline constexpr auto& gameMovesCount = boardState.gameMovesCount;
+inline constexpr auto& lastToSquare = boardState.lastToSquare;
 
-// Where the search's table keeps the slot of a key: base + ((key0 & mask) << shift). MakeMove asks
-// the processor for the new position's slot as soon as it knows the key, so the read is on its
-// way while the pieces move. A hint only, which changes nothing; the table sets it (base null:
-// no table).
-struct KeyPrefetch {
-    const char* base;
-    uint32_t mask;
-    uint32_t shift;
-};
-extern KeyPrefetch keyPrefetch;
+// Where the search's table keeps the slot of a key: base + ((key0 & mask) << shift) (the type is
+// in board/board.h). MakeMove asks the processor for the new position's slot as soon as it knows
+// the key, so the read is on its way while the pieces move. A hint only, which changes nothing;
+// the table sets it (base null: no table).
+inline constexpr auto& keyPrefetch = boardState.keyPrefetch;
 // The first key word of the position the move (from the generators for this position) leads
 // to, as MakeMove will compute it, and the prefetch of its table slot: a node that can tell
 // which move it will search next asks for that slot while it searches the current one.

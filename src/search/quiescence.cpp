@@ -36,7 +36,8 @@ int16_t LeafReturn(int16_t score, PathMove** line) {
 namespace {
 
 // LeafEvaluation with the legal-move test already run (its answer in noMove).
-int16_t LeafScore(uint8_t noMove, int8_t ttDepth, int16_t ttValue, uint8_t ttBound) {
+[[gnu::always_inline]] inline int16_t LeafScore(uint8_t noMove, int8_t ttDepth, int16_t ttValue,
+                                                uint8_t ttBound) {
     // 1. Probe unless the full-width node above has done it for us.
     if (ttDepth == -2) {
         TableResult table{};
@@ -87,6 +88,24 @@ int16_t LeafEvaluation(int8_t ttDepth, int16_t ttValue, uint8_t ttBound, uint32_
     return LeafScore(NoLegalMove(), ttDepth, ttValue, ttBound);
 }
 
+namespace {
+
+int16_t SearchCaptures(int16_t standPat, int16_t alpha, int16_t beta, PathMove** line);
+
+// A quiescence node below another one. Most of them end on the stand-pat cut-off, so that test
+// is made here, inline in the node above, and only a node that goes on to its captures costs a
+// call.
+[[gnu::always_inline]] inline int16_t QuiescenceBelow(int16_t alpha, int16_t beta,
+                                                      PathMove** line) {
+    // 1. Stand pat.
+    const int16_t standPat = LeafScore(NoLegalMove(), -2, 0, 0);
+    // 2. Stand-pat cut-off.
+    if (standPat >= beta) return LeafReturn(standPat, line);
+    return SearchCaptures(standPat, alpha, beta, line);
+}
+
+}  // namespace
+
 int16_t Quiescence(int16_t alpha, int16_t beta, PathMove** line, int8_t ttDepth, int16_t ttValue,
                    uint8_t ttBound, uint32_t ttSubtree) {
     (void)ttSubtree;
@@ -97,10 +116,14 @@ int16_t TestedQuiescence(uint8_t noMove, int16_t alpha, int16_t beta, PathMove**
                          int8_t ttDepth, int16_t ttValue, uint8_t ttBound) {
     // 1. Stand pat.
     const int16_t standPat = LeafScore(noMove, ttDepth, ttValue, ttBound);
-
     // 2. Stand-pat cut-off.
     if (standPat >= beta) return LeafReturn(standPat, line);
+    return SearchCaptures(standPat, alpha, beta, line);
+}
 
+namespace {
+
+int16_t SearchCaptures(int16_t standPat, int16_t alpha, int16_t beta, PathMove** line) {
     // 3. Chains of checking evasions have no natural end here; at the end of the per-ply arrays
     // the node stands pat rather than make another move.
     if (standPat > alpha) alpha = standPat;
@@ -123,6 +146,7 @@ int16_t TestedQuiescence(uint8_t noMove, int16_t alpha, int16_t beta, PathMove**
     Move refutationMove{};
     bool haveRefutation = false;
     if (tableSettings.ref && *line != nullptr) {
+        // Rare enough for the ordinary call.
         refutationMove = (*line)->move;
         haveRefutation = true;
         MakeSearchMove(refutationMove);
@@ -148,47 +172,63 @@ int16_t TestedQuiescence(uint8_t noMove, int16_t alpha, int16_t beta, PathMove**
         FreeLine(line);
     }
 
-    // 7. Best-first heap, as in the full-width search.
-    // Quiescence never raises a history counter, so the keys hold them from the start.
-    NodeHeap heap(list, count, false);
-
-    // 8. Every move with the full window; a strictly better one replaces the whole line.
-    for (int last = count - 1; last >= 0; --last) {
-        if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
-        const Move candidate = heap.Top();
-        // The next pick's table slot comes in while this move's subtree is searched.
-        if (const Move* next = heap.NextTop(static_cast<uint8_t>(last))) PrefetchSlotAfter(*next);
-        if (!(haveRefutation && SameMove(candidate, refutationMove))) {
-            PathMove* temporary = nullptr;
-            MakeSearchMove(candidate);
-            const int16_t score =
-                Negate(Quiescence(Negate(beta), Negate(alpha), &temporary, -2, 0, 0, 0));
-            UnmakeMove();
-            if (stopFlag) {
-                FreePathMoves(temporary);
-                FreeMoveList(list);
-                return best;
-            }
-            if (score > best) {
-                best = score;
-                FreeLine(line);
-                PathMove* head = NewPathMove();
-                WritePathMove(head, candidate);
-                head->next = temporary;
-                *line = head;
-                if (score >= beta) {
-                    FreeMoveList(list);
-                    return score;
-                }
-                if (score > alpha) alpha = score;
-            } else {
-                FreePathMoves(temporary);
-            }
+    // 7. Every move with the full window; a strictly better one replaces the whole line. True
+    // when the node ends here (a cut-off, or the stop flag); either way the node returns best.
+    const auto tryMove = [&](const Move& candidate) __attribute__((always_inline)) {
+        if (haveRefutation && SameMove(candidate, refutationMove)) return false;
+        PathMove* temporary = nullptr;
+        MakeSearchMove(candidate);
+        const int16_t score = Negate(QuiescenceBelow(Negate(beta), Negate(alpha), &temporary));
+        UnmakeMove();
+        if (stopFlag) {
+            FreePathMoves(temporary);
+            return true;
         }
-        if (last > 0) heap.DropTop(static_cast<uint8_t>(last));
+        if (score <= best) {
+            FreePathMoves(temporary);
+            return false;
+        }
+        best = score;
+        // The old line's head carries the new move: one node fewer to free and take again.
+        PathMove* head = *line;
+        if (head == nullptr) {
+            head = NewPathMove();
+            *line = head;
+        } else {
+            FreePathMoves(head->next);
+        }
+        WritePathMove(head, candidate);
+        head->next = temporary;
+        if (score >= beta) return true;
+        if (score > alpha) alpha = score;
+        return false;
+    };
+
+    // 8. Best first, as in the full-width search's heap. One or two moves need no heap: of two,
+    // the second goes first only when it ranks strictly higher.
+    uint8_t first = 0;
+    if (count == 2) first = CompareMoves(list[1], list[0]) > 0 ? 1 : 0;
+    // Quiescence never raises a history counter, so the keys hold them from the start.
+    NodeHeap heap(list, count > 2 ? count : 1, false);
+    for (int last = count - 1; last >= 0; --last) {
+        Move candidate;
+        if (count > 2) {
+            if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
+            candidate = heap.Top();
+            // The next pick's table slot comes in while this move's subtree is searched.
+            if (const Move* next = heap.NextTop(static_cast<uint8_t>(last)))
+                PrefetchSlotAfter(*next);
+        } else {
+            candidate = list[first ^ (count - 1 - last)];
+            if (last == 1) PrefetchSlotAfter(list[first ^ 1]);
+        }
+        if (tryMove(candidate)) break;
+        if (count > 2 && last > 0) heap.DropTop(static_cast<uint8_t>(last));
     }
 
     // 9.
     FreeMoveList(list);
     return best;
 }
+
+}  // namespace

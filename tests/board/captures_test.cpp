@@ -41,6 +41,8 @@ const CaptureCase captureCases[] = {
     {"PinnedKnightTakesNothing", "4k3/8/8/q7/8/5r2/3N4/4K3 w - - 0 1", {}},
     {"EnPassantIsACapture", "4k3/8/7r/KPp5/8/8/8/8 w - c6 0 1", {"b5c6"}},
     {"EnPassantExposingTheKingIsNot", "4k3/8/8/KPp4r/8/8/8/8 w - c6 0 1", {}},
+    {"PieceListOrderWhateverTheKind", "4k3/5p2/b7/2p1N3/3P4/8/8/R3K3 w - - 0 1",
+     {"e5f7", "d4c5", "a1a6"}},
 };
 
 void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,43 @@ TEST(Quiescence, CaptureHeadsTheLine) {
     EXPECT_EQ(LineTexts(line), std::vector<std::string>{" e4-d5 "});
     FreePathMoves(line);
 }
+
+// Two captures, both good enough to cut: the one tried first ends the node alone and heads the
+// line. The better-ranked capture goes first wherever it stands in the list, and of two equal
+// ones the first listed (a pawn takes towards the h-file first).
+struct FirstPickCase {
+    const char* name;
+    const char* fen;
+    const char* head;
+};
+
+const FirstPickCase firstPickCases[] = {
+    {"BetterVictimListedSecond", "4k3/8/8/2q1n3/3P4/8/8/7K w - - 0 1", " d4-c5 "},
+    {"BetterVictimListedFirst", "4k3/8/8/2n1q3/3P4/8/8/7K w - - 0 1", " d4-e5 "},
+    {"EqualVictimsKeepTheListOrder", "4k3/8/8/2n1n3/3P4/8/8/7K w - - 0 1", " d4-e5 "},
+};
+
+void PrintTo(const FirstPickCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstPick : public ::testing::TestWithParam<FirstPickCase> {};
+
+TEST_P(FirstPick, OfTwoCapturesTheBetterOneCutsAlone) {
+    SetUpSearch(GetParam().fen);
+    startPly = gamePly;
+    const int16_t standPat = LeafEvaluation(-1, 0, 0, 0);
+    ClearCounters();
+    PathMove* line = nullptr;
+    const int16_t beta = static_cast<int16_t>(standPat + 100);
+    EXPECT_GE(Quiescence(-ScoreInfinity, beta, &line, -2, 0, 0, 0), beta);
+    EXPECT_EQ(LineTexts(line), std::vector<std::string>{GetParam().head});
+    EXPECT_EQ(nodes, 2u);  // this node and the one capture's leaf
+    FreePathMoves(line);
+    EXPECT_EQ(nrPathMoves, 0);
+    EXPECT_EQ(nrMoveLists, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, FirstPick, ::testing::ValuesIn(firstPickCases),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 struct ClampCase {
     const char* name;
