@@ -455,7 +455,10 @@ template <uint8_t Flags>
     const std::size_t d = sideToMove;
     const std::size_t p = gamePly;
     const std::size_t n = p + 1;
-    const CodeRows& moverRows = codeRows.byCode[mover];
+    const CodeRows* const moverRows = &codeRows.byCode[mover];
+    const HashKey* const moverKeys = moverRows->keys;
+    const int16_t* const moverEval = moverRows->eval;
+    uint64_t* const moverBits = moverRows->bits;
 
     // 1. Record.
     lastToSquare = static_cast<Square>(to);
@@ -469,8 +472,8 @@ template <uint8_t Flags>
 
     // 2. The key.
     HashKey key = keyHistory[p];
-    XorKey(key, moverRows.keys[from]);
-    XorKey(key, moverRows.keys[to]);
+    XorKey(key, moverKeys[from]);
+    XorKey(key, moverKeys[to]);
     uint8_t rights = castlingRights[p];
     const uint8_t lost = static_cast<uint8_t>((rightsLost.from[from] | rightsLost.to[to]) & rights);
     if (lost != 0) [[unlikely]] {
@@ -491,7 +494,6 @@ template <uint8_t Flags>
 
     // 3. to 6.
     memcpy(&placementBefore[n], placementSum, sizeof placementBefore[n]);
-    const int16_t* moverEval = moverRows.eval;
     const int ownPlacement = placementSum[d] + moverEval[to] - moverEval[from];
     if (mover & King) kingSquare[d] = to;
 
@@ -513,7 +515,7 @@ template <uint8_t Flags>
     // 10. and 11.
     const uint8_t i = pieceIndex[from];
     const uint64_t fromTo = piecebits::masks.bit[from] | piecebits::masks.bit[to];
-    *moverRows.bits ^= fromTo;
+    *moverBits ^= fromTo;
     pieceBits[d][piecebits::AllSlot] ^= fromTo;
     pieceList[d][i].square = static_cast<Square>(to);
     pieceIndex[to] = i;
