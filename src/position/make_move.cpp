@@ -235,9 +235,7 @@ namespace {
     const Square lastEp = epSquare[p];
     if (lastEp != NoEpSquare) XorKey(key, enPassantHashTable[FileOf(lastEp)]);
     XorKey(key, movedHash);
-    if (keyPrefetch.base != nullptr)
-        __builtin_prefetch(keyPrefetch.base +
-                           (std::size_t{key.key0 & keyPrefetch.mask} << keyPrefetch.shift));
+    if (keyPrefetch.base != nullptr) keyPrefetch.Fetch(key.key0);
     keyHistory[n] = key;
 }
 
@@ -644,8 +642,7 @@ inline uint32_t ShortKeyWordAfter(const Move& move, PieceCode mover, PieceCode t
 }
 
 inline void PrefetchSlotOf(uint32_t key0) {
-    __builtin_prefetch(keyPrefetch.base +
-                       (std::size_t{key0 & keyPrefetch.mask} << keyPrefetch.shift));
+    keyPrefetch.Fetch(key0);
 }
 
 // PrefetchSlotAfter for the other moves, in a body of its own, so that the short way keeps
