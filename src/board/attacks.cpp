@@ -22,18 +22,9 @@ bool FirstPieceOnRay(int limit, const Square* ray, Square* square, PieceCode* pi
     return false;
 }
 
-namespace {
-
 // Checkers are recorded in the order of a walk along the rays out from the king: diagonal and
 // straight interleaved (steps 17, 16, 15, -16, -15, 1, -17, -1; rayRank below), then the knight
 // jumps in knightOffsets order, then the two pawn capture squares. Two are kept, in this order.
-int KnightRank(int offset) {
-    for (int i = 0; i < 8; i++)
-        if (knightOffsets[i] == offset) return 8 + i;
-    return 15;
-}
-
-}  // namespace
 
 namespace {
 
@@ -86,27 +77,42 @@ uint8_t IsAttacked(Square s, Colour colour) {
 
 namespace {
 
-// The ray (in the numbering of board/ray_bits.h and rayDirections) that leads from one square
-// to another along a shared line, by the difference to - from; 8 for squares on no shared line.
-struct RayOf {
-    uint8_t ray[geometry::DeltaSlots];
+// The ray (in the numbering of board/ray_bits.h and rayDirections) that leads from one bit's
+// square to another's along a shared line; 8 for squares on no shared line.
+struct RayOfBits {
+    uint8_t ray[64][64];
 };
 
-constexpr RayOf BuildRayOf() {
-    RayOf r{};
-    for (int i = 0; i < geometry::DeltaSlots; i++) {
-        r.ray[i] = 8;
-        for (int j = 0; j < 8; j++)
-            if (geometry::tables.step[i] != 0 && geometry::tables.step[i] == rayDirections[j])
-                r.ray[i] = static_cast<uint8_t>(j);
-    }
+constexpr RayOfBits BuildRayOfBits() {
+    RayOfBits r{};
+    for (int a = 0; a < 64; a++)
+        for (int b = 0; b < 64; b++) {
+            r.ray[a][b] = 8;
+            for (int j = 0; j < 8; j++)
+                if ((raybits::rays.beyond[j][a] >> b & 1) != 0)
+                    r.ray[a][b] = static_cast<uint8_t>(j);
+        }
     return r;
 }
 
-constexpr RayOf rayOf = BuildRayOf();
+constexpr RayOfBits rayOfBits = BuildRayOfBits();
 
 // The rank of each ray (by ray number) in the order in which checkers are recorded.
 constexpr uint8_t rayRank[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+
+// The rank of the knight jump from the king to each difference of squares.
+struct KnightRanks {
+    uint8_t of[geometry::DeltaSlots];
+};
+
+constexpr KnightRanks BuildKnightRanks() {
+    KnightRanks t{};
+    for (int i = 0; i < 8; i++)
+        t.of[knightOffsets[i] + geometry::DeltaOffset] = static_cast<uint8_t>(8 + i);
+    return t;
+}
+
+constexpr KnightRanks knightRanks = BuildKnightRanks();
 
 }  // namespace
 
@@ -116,62 +122,66 @@ void FindPinsAndChecksFrom(Square k, uint64_t sliders, uint64_t knights, uint64_
     const Colour enemy = a ^ 1;
 
     // Every enemy piece of the sets: a slider either checks (nothing between), pins the one own
-    // piece between, or does nothing; a knight or pawn that reaches the king checks. The order in
-    // which they are found does not matter, the sort below puts them in ray order.
-    struct Found {
-        int rank;
-        Square square;
-        int16_t direction;
-    };
-    Found found[16];
+    // piece between, or does nothing; a knight or pawn that reaches the king checks. Each checker
+    // has a rank of its own in the order of the ray walk (one ray holds at most one checker, the
+    // nearest piece), so the checkers found go into a set of ranks, whatever the order they are
+    // found in, and the first two ranks are the ones kept.
+    Checker byRank[18];
+    uint32_t ranks = 0;
     int n = 0;
-    const uint64_t* bits = pieceBits[enemy];
-    uint64_t pinned = 0;
     if (sliders != 0) {
         // The squares between king and slider, as bit sets, say at once whether none, one own
         // piece or more stand there; the position is a settled one, where the sets agree with
         // the board.
         const uint64_t mine = pieceBits[a][AllSlot];
-        const uint64_t occupied = mine | bits[AllSlot];
+        const uint64_t occupied = mine | pieceBits[enemy][AllSlot];
         const int kb = raybits::rays.bitOf[k];
+        const uint8_t* rayTo = rayOfBits.ray[kb];
+        uint64_t pinned = 0;
         for (; sliders != 0; sliders &= sliders - 1) {
             const int qb = __builtin_ctzll(sliders);
-            const Square q = masks.square[qb];
-            const int r = rayOf.ray[q - k + geometry::DeltaOffset];
-            // The squares past the king along the ray, less those from the slider on.
-            const uint64_t between =
-                raybits::rays.beyond[r][kb] & ~raybits::rays.beyond[r][qb] & ~masks.bit[q];
+            const int r = rayTo[qb];
+            // The squares past the king along the ray up to the slider, less the slider's own.
+            const uint64_t between = raybits::rays.beyond[r][kb] ^ raybits::rays.beyond[r][qb] ^
+                                     uint64_t{1} << qb;
             const uint64_t blockers = between & occupied;
             if (blockers == 0) {
-                found[n++] = {rayRank[r], q, rayDirections[r]};
+                const int rank = rayRank[r];
+                ranks |= 1u << rank;
+                byRank[rank] = {masks.square[qb], rayDirections[r]};
+                n++;
             } else if ((blockers & (blockers - 1)) == 0 && (blockers & mine) != 0) {
                 pinDirection[LowestSquare(blockers)] = rayDirections[r];
                 pinned |= blockers;
             }
         }
+        pinnedBits = pinned;
     }
-    pinnedBits = pinned;
     for (; knights != 0; knights &= knights - 1) {
         const Square q = LowestSquare(knights);
-        if (board[q] == (Knight | enemy)) found[n++] = {KnightRank(q - k), q, 0};
+        if (board[q] == (Knight | enemy)) {
+            const int rank = knightRanks.of[q - k + geometry::DeltaOffset];
+            ranks |= 1u << rank;
+            byRank[rank] = {q, 0};
+            n++;
+        }
     }
     for (; pawns != 0; pawns &= pawns - 1) {
         const Square q = LowestSquare(pawns);
         // Index 0 of our pawn's capture squares from k is the one towards the h-file.
-        if (board[q] == (Pawn | enemy))
-            found[n++] = {q - k == pawnCaptureOffsets[a][0] ? 16 : 17, q, 0};
+        if (board[q] == (Pawn | enemy)) {
+            const int rank = q - k == pawnCaptureOffsets[a][0] ? 16 : 17;
+            ranks |= 1u << rank;
+            byRank[rank] = {q, 0};
+            n++;
+        }
     }
 
     // In the order of the ray walk; only the first two are kept.
-    for (int i = 1; i < n; i++) {
-        const Found f = found[i];
-        int j = i;
-        for (; j > 0 && found[j - 1].rank > f.rank; j--) found[j] = found[j - 1];
-        found[j] = f;
-    }
-    for (int i = 0; i < n && i < 2; i++) {
-        checkers[i].square = found[i].square;
-        checkers[i].direction = found[i].direction;
+    if (ranks != 0) {
+        checkers[0] = byRank[__builtin_ctz(ranks)];
+        ranks &= ranks - 1;
+        if (ranks != 0) checkers[1] = byRank[__builtin_ctz(ranks)];
     }
     checkCount = static_cast<uint8_t>(n);
 }

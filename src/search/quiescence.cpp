@@ -9,6 +9,7 @@
 #include "position/make_move.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/short_picks.h"
 #include "tables/lines.h"
 #include "tables/transposition.h"
 
@@ -204,26 +205,27 @@ int16_t SearchCaptures(int16_t standPat, int16_t alpha, int16_t beta, PathMove**
         return false;
     };
 
-    // 8. Best first, as in the full-width search's heap. One or two moves need no heap: of two,
-    // the second goes first only when it ranks strictly higher.
-    uint8_t first = 0;
-    if (count == 2) first = CompareMoves(list[1], list[0]) > 0 ? 1 : 0;
+    // 8. Best first, as in the full-width search's heap; a short list in the same order
+    // without one. The next pick's table slot comes in while this move's subtree is searched.
+    const bool shortList = count <= 3;
+    uint8_t order[3] = {0, 0, 0};
+    if (shortList) ShortPickOrder(list, count, order);
     // Quiescence never raises a history counter, so the keys hold them from the start.
-    NodeHeap heap(list, count > 2 ? count : 1, false);
+    NodeHeap heap(list, shortList ? 1 : count, false);
     for (int last = count - 1; last >= 0; --last) {
         Move candidate;
-        if (count > 2) {
+        if (shortList) {
+            const int pick = count - 1 - last;
+            candidate = list[order[pick]];
+            if (last > 0) PrefetchSlotAfter(list[order[pick + 1]]);
+        } else {
             if (last > 0) heap.SiftTop(static_cast<uint8_t>(last));
             candidate = heap.Top();
-            // The next pick's table slot comes in while this move's subtree is searched.
             if (const Move* next = heap.NextTop(static_cast<uint8_t>(last)))
                 PrefetchSlotAfter(*next);
-        } else {
-            candidate = list[first ^ (count - 1 - last)];
-            if (last == 1) PrefetchSlotAfter(list[first ^ 1]);
         }
         if (tryMove(candidate)) break;
-        if (count > 2 && last > 0) heap.DropTop(static_cast<uint8_t>(last));
+        if (!shortList && last > 0) heap.DropTop(static_cast<uint8_t>(last));
     }
 
     // 9.

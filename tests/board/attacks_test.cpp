@@ -105,6 +105,9 @@ const PinCase pinCases[] = {
     {"BlackKingCheckedByWhitePawn", "4k3/5P2/8/8/8/8/8/4K3 b - - 0 1", 1, {}, {{"f7", 0}}, {}},
     {"QueenCheckDirectionPointsAtTheChecker", "4k3/8/8/8/8/8/8/q3K3 w - - 0 1", 1, {}, {{"a1", -1}}, {}},
     {"PinnedPieceAndCheckTogether", "4k3/8/8/8/8/2b5/8/r2RK3 w - - 0 1", 1, {{"d1", -1}}, {{"c3", 15}}, {}},
+    // The rook's square comes first on the board, the bishop's ray first in the walk.
+    {"DoubleCheckInRayOrderNotBoardOrder", "k7/7b/8/8/4K3/8/8/4r3 w - - 0 1", 2, {}, {{"h7", 17}, {"e1", -16}}, {}},
+    {"KnightBeforePawn", "4k3/8/3n4/5p2/4K3/8/8/8 w - - 0 1", 2, {}, {{"d6", 0}, {"f5", 0}}, {}},
 };
 
 void PrintTo(const PinCase& c, std::ostream* os) { *os << c.name; }

@@ -14,6 +14,7 @@
 #include "board/movegen.h"
 #include "position/make_move.h"
 #include "search/ordering.h"
+#include "search/short_picks.h"
 #include "support/test_support.h"
 
 namespace {
@@ -287,6 +288,39 @@ TEST(NodeHeapOrder, FixedCountersPickWhatSiftBestPicksForEveryLength) {
         ASSERT_EQ(got.size(), expected.size());
         for (size_t i = 0; i < got.size(); ++i) {
             ASSERT_TRUE(SameMove(got[i], expected[i])) << "round " << round << ", pick " << i;
+        }
+    }
+    ClearHistory();
+    lastToSquare = 0;
+}
+
+// Lists of one to three moves as above, with ties on every rule: the capture search's direct
+// order for short lists is the SiftBest loop's.
+TEST(NodeHeapOrder, ShortListsPickWhatSiftBestPicks) {
+    SetUpEngine(kiwipete);
+    const std::vector<Move> all = Generated();
+    uint32_t seed = 54321;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    const char* const lastSquares[] = {"e6", "f6", "b4", "h3", "a1"};
+    const auto nothing = [](size_t) {};
+    for (int round = 0; round < 600; ++round) {
+        ClearHistory();
+        std::vector<Move> moves;
+        // Few candidates, so that the same mover, victim and counter often meet.
+        for (int i = 0; i <= round % 3; ++i) moves.push_back(all[next(6) * 7 % all.size()]);
+        for (const Move& m : moves) {
+            if (next(3) == 0) RaiseHistory(White, m, static_cast<int>(next(2)));
+        }
+        lastToSquare = SquareOf(lastSquares[next(5)]);
+        const std::vector<Move> expected = PickInNodeOrder(moves, nothing);
+        uint8_t order[3];
+        ShortPickOrder(moves.data(), static_cast<uint8_t>(moves.size()), order);
+        for (size_t i = 0; i < moves.size(); ++i) {
+            ASSERT_TRUE(SameMove(moves[order[i]], expected[i]))
+                << "round " << round << ", pick " << i;
         }
     }
     ClearHistory();
