@@ -15,8 +15,8 @@ inline constexpr auto& gameMoveText = boardState.gameMoveText;
 inline constexpr auto& gameMovesCount = boardState.gameMovesCount;
 inline constexpr auto& lastToSquare = boardState.lastToSquare;
 
-// Where the search's table keeps the slot of a key: base + ((key0 & mask) << shift) (the type is
-// in board/board.h). MakeMove asks the processor for the new position's slot as soon as it knows
+// Where the search's table keeps the slot of a key (the type, with the prefetch, is in
+// board/board.h). MakeMove asks the processor for the new position's slot as soon as it knows
 // the key, so the read is on its way while the pieces move. A hint only, which changes nothing;
 // the table sets it (base null: no table).
 inline constexpr auto& keyPrefetch = boardState.keyPrefetch;

@@ -438,9 +438,6 @@ nodeEnd:
     } else if (best >= beta) {
         bound = BoundLower;
     }
-    if (tableSettings.transpo) {
-        // The entry keeps its subtree's size in 32 bits.
-        StoreTable(depth, bound, best, bestMove, static_cast<uint32_t>(nodes - nodesAtEntry));
-    }
+    if (tableSettings.transpo) StoreTable(depth, bound, best, bestMove);
     return best;
 }

@@ -414,7 +414,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     statistics.lastIterationMs = lastIterationMs;
     if (tableSettings.transpo) {
         // An iteration stopped half-way has no exact value at its depth.
-        if (!interrupted) StoreTable(iterationDepth - 1, BoundExact, *score, *move, nodes);
+        if (!interrupted) StoreTable(iterationDepth - 1, BoundExact, *score, *move);
         statistics.tableInUse = true;
         statistics.filledEntries = CountFilledEntries();
         statistics.tableBits = tableSettings.nrTtBits;

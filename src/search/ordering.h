@@ -73,15 +73,13 @@ class NodeHeap {
     void SiftOneLevel(unsigned i, unsigned last) {
         const uint64_t x = key_[i];
         unsigned child = 2 * i + 1;
-        uint64_t c = key_[child];
-        if (child < last && key_[child + 1] > (c | 255)) {
-            ++child;
-            c = key_[child];
-        }
-        if (c > (x | 255)) {
-            key_[i] = c;
-            key_[child] = x;
-        }
+        if (child < last) child += static_cast<unsigned>(key_[child + 1] > (key_[child] | 255));
+        const uint64_t c = key_[child];
+        // The swap, when the child is better, through a mask: whether it is comes in no order
+        // a branch could learn.
+        const uint64_t swap = (x ^ c) & (0 - uint64_t{c > (x | 255)});
+        key_[i] = x ^ swap;
+        key_[child] = c ^ swap;
     }
     // The heap as the node would have built it, with the first pick sifted to the top.
     void Build();

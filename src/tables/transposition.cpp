@@ -171,9 +171,8 @@ void AllocateTable() {
     }
     transpositionTable = reinterpret_cast<TtSlot*>(start);
     tableStamps = stampArray ? reinterpret_cast<uint8_t*>(start + slotBytes) : nullptr;
-    static_assert(sizeof(TtSlot) == 1u << 5);
     keyPrefetch = KeyPrefetch{reinterpret_cast<const char*>(transpositionTable),
-                              static_cast<uint32_t>(slots - 1), 5};
+                              static_cast<uint32_t>(slots - 1), sizeof(TtSlot)};
 }
 
 void InitTables() {
@@ -230,7 +229,6 @@ bool ProbeTable(TableResult* result) {
     result->value = static_cast<int16_t>(FromStored(stored, gamePly - startPly));
     result->depth = static_cast<int8_t>((entry->lock >> DepthShift) & DepthMask);
     result->bound = static_cast<uint8_t>(entry->lock & BoundMask);
-    result->subtreeNodes = entry->subtreeNodes;
     result->packedMove = entry->packedMove;
     return true;
 }
@@ -263,8 +261,7 @@ Move DecodeTableMove(uint32_t packedMove) {
     return move;
 }
 
-void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move,
-                uint32_t subtreeNodes) {
+void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move) {
     ++ttStores;
     const HashKey& key = keyHistory[gamePly];
     const int width = tableSettings.nrTtBits;
@@ -277,7 +274,6 @@ void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move,
     fresh.key1 = key.key1;
     fresh.packedMove =
         PackMove(move, static_cast<int16_t>(ToStored(value, gamePly - startPly)));
-    fresh.subtreeNodes = subtreeNodes;
     const int stampPly = StampPly();
     const uint8_t freshStamp = static_cast<uint8_t>(stampPly & 255);
     // A stamp is at most 255, so with an age limit at least the root ply no entry is old and

@@ -4,12 +4,16 @@
 //
 // To the outside world the two levels are one table of 2^(w+1) entries of 20 bytes (w =
 // nrTtBits): entry i (i < 2^w) is the first level of index i and entry i + 2^w its second
-// level, each with its stamp. In memory both levels of an index share one 32-byte slot: a probe
-// reads one cache line, whichever level it ends on. The lock word holds the key bits above the
-// index only, so in a table of 2^15 indices or more the stamp fits in the lock bits the index
-// leaves free (7-14) and the table takes 32 bytes per index, 16 per entry, instead of the 20 the
-// settings text names; the store then reads and writes one line. Smaller tables, which fit the
-// caches anyway, keep their stamps in an array behind the slots (17 bytes an entry).
+// level, each with its stamp. In memory an entry keeps what a probe or the replacement reads:
+// its lock, the second key word and the packed move and value (the size of the subtree below
+// it is not kept: nothing reads it). Both levels of an index share one 24-byte slot. The lock
+// word holds the key bits above the index only, so in a table of 2^15 indices or more the
+// stamp fits in the lock bits the index leaves free (7-14) and the table takes 24 bytes per
+// index, 12 per entry, instead of the 20 the settings text names. Three slots in four lie
+// within one cache line, the fourth across two, which the prefetch asks for together: the
+// smaller table misses the caches and the address translation less often than one line per
+// slot would. Smaller tables, which fit the caches anyway, keep their stamps in an array behind
+// the slots (13 bytes an entry).
 #pragma once
 
 #include <cstdint>
@@ -43,15 +47,14 @@ struct TtEntry {
                           // nrTtBits-31 the high bits of key0
     uint32_t key1;
     uint32_t packedMove;  // 26-31 from, 20-25 to, 18-19 promotion, 15-17 kind, 0-14 value
-    uint32_t subtreeNodes;
 };
-static_assert(sizeof(TtEntry) == 16);
+static_assert(sizeof(TtEntry) == 12);
 
-// Both levels of one index, never split over two cache lines.
-struct alignas(32) TtSlot {
+// Both levels of one index, side by side.
+struct TtSlot {
     TtEntry level[2];
 };
-static_assert(sizeof(TtSlot) == 32);
+static_assert(sizeof(TtSlot) == 24);
 
 extern TtSlot* transpositionTable;
 // The stamp of an entry is the root ply of its store, held at 255.
@@ -78,7 +81,6 @@ struct TableResult {
     int8_t depth;
     int16_t value;  // converted for the mate distance
     uint8_t bound;
-    uint32_t subtreeNodes;
     uint32_t packedMove;
 };
 
@@ -112,6 +114,6 @@ Move DecodeTableMove(uint32_t packedMove);
 // Word 2 of an entry: the move's squares, promotion and kind codes, and storedValue + 16000 in
 // the low 15 bits (storedValue already converted for the mate distance).
 uint32_t PackMove(const Move& move, int16_t storedValue);
-void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move, uint32_t subtreeNodes);
+void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move);
 // Entries with a bound, over both levels (kept up to date by the store, so no pass is needed).
 uint32_t CountFilledEntries();

@@ -274,7 +274,7 @@ TEST_F(Driver, RootTableMoveGoesFirst) {
     ClearHistory();
     SortMoves(moves.data(), static_cast<uint8_t>(moves.size()));
     const Move last = moves.back();
-    StoreTable(3, BoundExact, 0, last, 100);
+    StoreTable(3, BoundExact, 0, last);
     timeBudget = 0;
     const SearchRun run = RunSearch(32);
     EXPECT_TRUE(SameMove(run.move, last));
@@ -312,7 +312,7 @@ class RootTableEntry : public Driver, public ::testing::WithParamInterface<RootE
 TEST_P(RootTableEntry, UnfitOrUnlistedMoveKeepsTheOrder) {
     SetUpSearch(startFen);
     const Move first = FirstOrderedMove();
-    StoreTable(3, BoundExact, 0, GetParam().stored, 100);
+    StoreTable(3, BoundExact, 0, GetParam().stored);
     timeBudget = 0;
     const SearchRun run = RunSearch(32);
     EXPECT_TRUE(SameMove(run.move, first));

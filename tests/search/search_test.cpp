@@ -302,7 +302,7 @@ TEST_P(LeafClamp, TableBoundClampsFromItsSideWhateverTheDepth) {
     EXPECT_EQ(LeafEvaluation(0, static_cast<int16_t>(statics + c.offset), c.bound, 1),
               statics + c.expectedOffset);
     // The same through the table, probed by the leaf itself.
-    StoreTable(0, c.bound, static_cast<int16_t>(statics + c.offset), FindMove("e4d5"), 1);
+    StoreTable(0, c.bound, static_cast<int16_t>(statics + c.offset), FindMove("e4d5"));
     EXPECT_EQ(LeafEvaluation(-2, 0, 0, 0), statics + c.expectedOffset);
     // Depth -1: an entry that failed its move check neither probes nor clamps.
     EXPECT_EQ(LeafEvaluation(-1, static_cast<int16_t>(statics + c.offset), c.bound, 1), statics);
@@ -344,7 +344,7 @@ TEST(AlphaBeta, TableCutOffLeavesAOneMoveLine) {
     ASSERT_GE(LineTexts(line).size(), 2u);
     // An exact entry at least as deep as the search, with another legal move of Black's.
     PlayMoves("f1b5");
-    StoreTable(5, BoundExact, 123, FindMove("g8f6"), 999);
+    StoreTable(5, BoundExact, 123, FindMove("g8f6"));
     UnmakeMove();
     const Child child = SearchAfter("f1b5", 3, &line);
     EXPECT_EQ(child.score, 123);
@@ -359,7 +359,7 @@ TEST(AlphaBeta, BoundsNarrowTheWindowOrEndTheNode) {
     SetUpSearch("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     PathMove* line = nullptr;
     PlayMoves("f1b5");
-    StoreTable(5, BoundLower, 200, FindMove("g8f6"), 999);
+    StoreTable(5, BoundLower, 200, FindMove("g8f6"));
     UnmakeMove();
     // A lower bound at beta ends the node; below beta the search goes on.
     EXPECT_EQ(SearchAfter("f1b5", 2, &line, -ScoreInfinity, 200).score, 200);
@@ -421,7 +421,7 @@ TEST_P(KeyCollision, SearchRunsAsAfterAMiss) {
         SetUpSearch(collisionParent);
         const Snapshot before = Take();
         PlayMoves("c4b5");
-        StoreTable(10, BoundExact, 777, GetParam().move, 5);
+        StoreTable(10, BoundExact, 777, GetParam().move);
         UnmakeMove();
         PathMove* line = nullptr;
         const Child child = SearchAfter("c4b5", depth, &line);
@@ -452,7 +452,7 @@ TEST(KeyCollision, LegalForeignMoveIsUsedLikeAnyEntry) {
     // Ke8-e7 is legal in the position: the entry cannot be told from a genuine one.
     SetUpSearch(collisionParent);
     PlayMoves("c4b5");
-    StoreTable(10, BoundExact, 777, FindMove("e8e7"), 5);
+    StoreTable(10, BoundExact, 777, FindMove("e8e7"));
     UnmakeMove();
     PathMove* line = nullptr;
     const Child child = SearchAfter("c4b5", 3, &line);

@@ -45,7 +45,7 @@ class TableTest : public ::testing::Test {
 
     static void StoreAt(const HashKey& key, int depth, uint8_t bound, int16_t value) {
         keyHistory[gamePly] = key;
-        StoreTable(depth, bound, value, Move{}, 1234);
+        StoreTable(depth, bound, value, Move{});
     }
 
     static bool ProbeAt(const HashKey& key, TableResult* result) {
@@ -112,6 +112,26 @@ TEST_P(TableWidth, PrintsTheTwentyTwoLinesAndHalvesTheIndex) {
     EXPECT_EQ(tableSettings.nrTtBits, c.allocatedBits - 1);
     EXPECT_EQ(tableSettings.ageLimit, 360);
     EXPECT_EQ(CountFilledEntries(), 0u);
+}
+
+// MakeMove's prefetch asks for the first and the last byte of the slot the probe of the same key
+// reads, whatever the width, for slots inside one cache line and across two (2 and 5 of every 8)
+// and for the last one.
+TEST_P(TableWidth, PrefetchAsksForTheSlotTheProbeReads) {
+    SetUpEngine();
+    requestedTtBits = GetParam().requested;
+    CaptureOutput([] { InitTables(); });
+    requestedTtBits = 0;
+    const uint32_t half = 1u << tableSettings.nrTtBits;
+    for (const uint32_t index : {0u, 1u, 2u, 5u, 13u, half - 3, half - 1}) {
+        const uint32_t key0 = index | 0xa5a5a5a5u << tableSettings.nrTtBits;
+        const char* first =
+            keyPrefetch.base + size_t{key0 & keyPrefetch.mask} * keyPrefetch.slotBytes;
+        const char* last = first + keyPrefetch.slotBytes - 1;
+        const TtSlot& slot = transpositionTable[index];
+        EXPECT_EQ(first, reinterpret_cast<const char*>(&slot)) << "index " << index;
+        EXPECT_EQ(last, reinterpret_cast<const char*>(&slot) + sizeof slot - 1) << "index " << index;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, TableWidth, ::testing::ValuesIn(widthCases),
@@ -183,7 +203,6 @@ TEST_F(TableTest, ThreePositionsOnOneIndex) {
     EXPECT_EQ(result.value, 300);
     EXPECT_EQ(result.depth, 4);
     EXPECT_EQ(result.bound, BoundUpper);
-    EXPECT_EQ(result.subtreeNodes, 1234u);
 }
 
 TEST_F(TableTest, SamePositionIsReplacedInPlace) {
@@ -371,7 +390,7 @@ TEST_F(TableTest, MovesAndValuesSurviveStoreAndProbe) {
         for (int k = 0; k < count; ++k) {
             const Move& move = list[k];
             const int16_t value = packedValues[k % std::size(packedValues)];
-            StoreTable(3, BoundExact, value, move, 0);
+            StoreTable(3, BoundExact, value, move);
             TableResult result;
             ASSERT_TRUE(ProbeTable(&result));
             EXPECT_EQ(result.value, value);
