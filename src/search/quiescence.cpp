@@ -41,7 +41,7 @@ namespace {
                                                 uint8_t ttBound) {
     // 1. Probe unless the full-width node above has done it for us.
     if (ttDepth == -2) {
-        TableResult table{};
+        TableResult table;  // filled in full by a hit
         if (tableSettings.transpo && ProbeTable(&table)) {
             ttDepth = table.depth;
             ttValue = table.value;
