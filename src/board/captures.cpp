@@ -135,17 +135,19 @@ Move* CapturesOf(Move* out) {
         const int b = __builtin_ctzll(set);
         if ((bitMasks.knight[b] & enemies) != 0) mark(b);
     }
-    for (uint64_t set = own[KingSlot]; set != 0; set &= set - 1) {
-        const int b = __builtin_ctzll(set);
-        if ((masks.kingFrom[masks.square[b]] & enemies) != 0) mark(b);
-    }
-    for (uint64_t set = own[BishopSlot] | own[QueenSlot]; set != 0; set &= set - 1) {
+    const Square king = kingSquare[C];
+    if ((masks.kingFrom[king] & enemies) != 0) visit |= 1u << pieceIndex[king];
+    for (uint64_t set = own[BishopSlot]; set != 0; set &= set - 1) {
         const int b = __builtin_ctzll(set);
         if ((bitMasks.diagonals[b] & enemies) != 0) mark(b);
     }
-    for (uint64_t set = own[RookSlot] | own[QueenSlot]; set != 0; set &= set - 1) {
+    for (uint64_t set = own[RookSlot]; set != 0; set &= set - 1) {
         const int b = __builtin_ctzll(set);
         if ((bitMasks.lines[b] & enemies) != 0) mark(b);
+    }
+    for (uint64_t set = own[QueenSlot]; set != 0; set &= set - 1) {
+        const int b = __builtin_ctzll(set);
+        if (((bitMasks.diagonals[b] | bitMasks.lines[b]) & enemies) != 0) mark(b);
     }
 
     for (; visit != 0; visit &= visit - 1) {

@@ -315,12 +315,22 @@ inline Out SlidersOnto(Square t, const Movers& m, int skip, Out out, PieceCode v
     return out;
 }
 
-// The ray index of a step (rayDirections order), -1 for 0.
-inline int RayIndex(int step) {
-    for (int r = 0; r < 8; r++)
-        if (rayDirections[r] == step) return r;
-    return -1;
+// The ray index of a step (rayDirections order), -1 for 0: one table entry per step from -17
+// to 17 rather than a search, for every check by a slider.
+struct RayIndices {
+    int8_t of[35];
+};
+
+constexpr RayIndices BuildRayIndices() {
+    RayIndices t{};
+    for (int8_t& r : t.of) r = -1;
+    for (int r = 0; r < 8; r++) t.of[rayDirections[r] + 17] = static_cast<int8_t>(r);
+    return t;
 }
+
+inline constexpr RayIndices rayIndices = BuildRayIndices();
+
+inline int RayIndex(int step) { return rayIndices.of[step + 17]; }
 
 template <class Out>
 Out CheckerCapturesTo(const Checker& checker, const Movers& m, Out out) {

@@ -36,7 +36,7 @@ static_assert(sizeof placementSum == sizeof placementBefore[0]);
 constexpr int CaptureMark = 15;
 constexpr int CastleCredit = 80;
 
-inline void AddPlacement(Colour c, int delta) {
+inline void AddPlacement(std::size_t c, int delta) {
     placementSum[c] = static_cast<int16_t>(placementSum[c] + delta);
 }
 
@@ -231,7 +231,7 @@ namespace {
 
 // The terms every move's key ends with (the last en-passant file goes, the side to move
 // changes), then the new position's table slot is asked for and the key recorded.
-[[gnu::always_inline]] inline void FinishKey(HashKey key, uint16_t p, uint16_t n) {
+[[gnu::always_inline]] inline void FinishKey(HashKey key, std::size_t p, std::size_t n) {
     const Square lastEp = epSquare[p];
     if (lastEp != NoEpSquare) XorKey(key, enPassantHashTable[FileOf(lastEp)]);
     XorKey(key, movedHash);
@@ -447,27 +447,31 @@ template <uint8_t Flags>
 [[gnu::noinline]] void PlayPlainMove(const Move move, const PieceCode mover, const PieceCode victim) {
     constexpr bool capture = (Flags & Capture) != 0;
     constexpr bool doublePush = (Flags & DoublePush) != 0;
-    const Square from = move.from;
-    const Square to = move.to;
-    const Colour d = sideToMove;
-    const uint16_t p = gamePly;
-    const uint16_t n = static_cast<uint16_t>(p + 1);
-    const CodeRows& moverRows = codeRows.byCode[mover];
+    // Indexes as full-width words: the narrow types would be widened again at every use.
+    const std::size_t from = move.from;
+    const std::size_t to = move.to;
+    const std::size_t d = sideToMove;
+    const std::size_t p = gamePly;
+    const std::size_t n = p + 1;
+    const CodeRows* const moverRows = &codeRows.byCode[mover];
+    const HashKey* const moverKeys = moverRows->keys;
+    const int16_t* const moverEval = moverRows->eval;
+    uint64_t* const moverBits = moverRows->bits;
 
     // 1. Record.
-    lastToSquare = to;
-    plyToSquare[n] = to;
+    lastToSquare = static_cast<Square>(to);
+    plyToSquare[n] = static_cast<Square>(to);
     madeBy[n] = capture ? ByCapture : ByQuietMove;
     if (!(gameMovesCount > p && SameMove(gameMoves[p], move))) {
         gameMoves[p] = WithPending(move, static_cast<uint8_t>(PendingMark | mover));
-        gameMovesCount = n;
+        gameMovesCount = static_cast<uint16_t>(n);
     }
-    gamePly = n;
+    gamePly = static_cast<uint16_t>(n);
 
     // 2. The key.
     HashKey key = keyHistory[p];
-    XorKey(key, moverRows.keys[from]);
-    XorKey(key, moverRows.keys[to]);
+    XorKey(key, moverKeys[from]);
+    XorKey(key, moverKeys[to]);
     uint8_t rights = castlingRights[p];
     const uint8_t lost = static_cast<uint8_t>((rightsLost.from[from] | rightsLost.to[to]) & rights);
     if (lost != 0) [[unlikely]] {
@@ -479,21 +483,21 @@ template <uint8_t Flags>
     FinishKey(key, p, n);
     castlingRights[n] = rights;
     if constexpr (capture) {
-        lastIrreversible[n] = n;
+        lastIrreversible[n] = static_cast<uint16_t>(n);
     } else {
         const uint16_t carried = lastIrreversible[p];
-        lastIrreversible[n] = ((mover & Pawn) || move.captured != 0) ? n : carried;
+        lastIrreversible[n] =
+            ((mover & Pawn) || move.captured != 0) ? static_cast<uint16_t>(n) : carried;
     }
 
     // 3. to 6.
     memcpy(&placementBefore[n], placementSum, sizeof placementBefore[n]);
-    const int16_t* moverEval = moverRows.eval;
     const int ownPlacement = placementSum[d] + moverEval[to] - moverEval[from];
     if (mover & King) kingSquare[d] = to;
 
     // 7. The victim leaves its list: the last entry fills the hole.
     if constexpr (capture) {
-        const Colour o = static_cast<Colour>(d ^ 1);
+        const std::size_t o = d ^ 1;
         const CodeRows& victimRows = codeRows.byCode[victim];
         materialSum[o] -= pieceValue[victim];
         const uint8_t i = pieceIndex[to];
@@ -509,9 +513,9 @@ template <uint8_t Flags>
     // 10. and 11.
     const uint8_t i = pieceIndex[from];
     const uint64_t fromTo = piecebits::masks.bit[from] | piecebits::masks.bit[to];
-    *moverRows.bits ^= fromTo;
+    *moverBits ^= fromTo;
     pieceBits[d][piecebits::AllSlot] ^= fromTo;
-    pieceList[d][i].square = to;
+    pieceList[d][i].square = static_cast<Square>(to);
     pieceIndex[to] = i;
     pieceIndex[from] = 0;
     board[to] = mover;
@@ -526,28 +530,29 @@ template <uint8_t Flags>
 // UnmakeAnyMove for a move one of the short ways made (a quiet move, a double push, which leaves
 // nothing else to take back, or an ordinary capture).
 template <bool Capturing>
-[[gnu::noinline]] void UnmakeShortMove(const uint16_t p) {
+[[gnu::noinline]] void UnmakeShortMove(const std::size_t p) {
     const Move m = CopyMove(gameMoves[p]);
-    const Square from = m.from;
-    const Square to = m.to;
-    const Colour o = sideToMove;
-    const Colour c = static_cast<Colour>(o ^ 1);
+    // Indexes as full-width words, as in PlayPlainMove.
+    const std::size_t from = m.from;
+    const std::size_t to = m.to;
+    const std::size_t o = sideToMove;
+    const std::size_t c = o ^ 1;
     const PieceCode mover = board[to];
 
     // 1.
-    gamePly = p;
+    gamePly = static_cast<uint16_t>(p);
     lastToSquare = plyToSquare[p];
-    sideToMove = c;
+    sideToMove = static_cast<Colour>(c);
 
     // 2. The piece goes back.
     const uint8_t i = pieceIndex[to];
     const uint64_t fromTo = piecebits::masks.bit[to] | piecebits::masks.bit[from];
     *codeRows.byCode[mover].bits ^= fromTo;
     pieceBits[c][piecebits::AllSlot] ^= fromTo;
-    pieceList[c][i].square = from;
+    pieceList[c][i].square = static_cast<Square>(from);
     pieceIndex[from] = i;
     board[from] = mover;
-    if (mover & King) kingSquare[c] = from;
+    if (mover & King) kingSquare[c] = static_cast<Square>(from);
 
     // 5. The victim returns at the end of its list.
     if constexpr (Capturing) {
@@ -555,7 +560,7 @@ template <bool Capturing>
         materialSum[o] += pieceValue[cp];
         const uint8_t last = pieceCount[o];
         pieceIndex[to] = last;
-        pieceList[o][last] = PieceEntry{to, cp};
+        pieceList[o][last] = PieceEntry{static_cast<Square>(to), cp};
         *codeRows.byCode[cp].bits |= piecebits::masks.bit[to];
         pieceBits[o][piecebits::AllSlot] |= piecebits::masks.bit[to];
         pieceCount[o] = static_cast<uint8_t>(last + 1);

@@ -3,6 +3,7 @@
 
 #include "search/ordering.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "position/make_move.h"
@@ -63,30 +64,36 @@ void NodeHeap::Rank() {
             Sift<true>(static_cast<uint8_t>(i), static_cast<uint8_t>(count - 1));
         return;
     }
-    // The keys, and on the way the best of them and whether another one equals it.
-    const uint16_t (*history)[SquareSlots] = historyTable[sideToMove];
+    // The keys, and on the way the best of them and whether another one equals it. FixedKey and
+    // the counter, with the tactical rank taken straight from the move's word (the captured code
+    // at bits 32-39, the promotion at 40-47). The ranks come in no order a predictor could
+    // learn, so the tracking is done with maxima and minima only: on the keys with their index
+    // bits flipped, the greatest is the best rank's first move, and the greatest of the others
+    // (the running minimum of each key and the best so far, at its greatest) shares that rank
+    // exactly when another move ties with it.
+    const uint16_t* const history = &historyTable[sideToMove][0][0];
     uint64_t* const keys = key_;
     uint64_t best = 0;
-    int top = 0;
-    bool tied = false;
-    for (int i = 0; i < count; ++i) {
+    uint64_t second = 0;
+    for (unsigned i = 0; i < count; ++i) {
         const Move& m = list[i];
-        const uint64_t key =
-            FixedKey(m, last, static_cast<uint8_t>(i)) | uint64_t{history[m.from][m.to]} << 8;
+        static_assert(offsetof(Move, captured) == 4 && offsetof(Move, promotion) == 5 &&
+                      __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+        uint64_t word;
+        memcpy(&word, &m, sizeof word);
+        const uint64_t tactical = m.to == last ? uint64_t{0x10000} << 32 : word & 0xFFFF00000000;
+        const uint64_t key = tactical | uint64_t{board[m.from] ^ 255u} << 24 |
+                             uint64_t{history[m.from * unsigned{SquareSlots} + m.to]} << 8 | i;
         keys[i] = key;
-        const uint64_t rank = key >> 8;  // above 0: the mover's bits are never all set
-        if (rank > best) {
-            best = rank;
-            top = i;
-            tied = false;
-        } else if (rank == best) {
-            tied = true;
-        }
+        const uint64_t flipped = key ^ 255;
+        const uint64_t lower = flipped < best ? flipped : best;
+        second = lower > second ? lower : second;
+        best = flipped > best ? flipped : best;
     }
-    if (tied) {
+    if ((second | 255) == (best | 255)) {
         BuildBelowTop();
     } else {
-        top_ = static_cast<uint8_t>(top);
+        top_ = static_cast<uint8_t>(~best);
         pending_ = true;
     }
 }
@@ -144,9 +151,11 @@ void NodeHeap::Sift(uint8_t i, uint8_t last) {
     while (child < last) {
         const uint64_t left = key[child];
         const uint64_t right = key[child + 1];
-        const bool takeRight = better(right, left);
-        const uint64_t c = takeRight ? right : left;
-        child += takeRight;
+        // The better child read again through its index rather than chosen between the two: a
+        // profile that finds both sides about equally often may still turn a choice into a
+        // branch, which then goes wrong half the time.
+        child += static_cast<unsigned>(better(right, left));
+        const uint64_t c = key[child];
         if (!better(c, x)) {
             key[hole] = x;
             return;

@@ -53,13 +53,16 @@ class NodeHeap {
     // built on fixed keys (null otherwise, or with nothing left after entry 0).
     const Move* NextTop(uint8_t last) const {
         if (pending_ || live_ || last == 0) return nullptr;
-        uint64_t next = key_[last];
+        unsigned next = last;
         if (last >= 2) {
-            int child = 1;
-            if (last >= 3 && (key_[2] >> 8) > (key_[1] >> 8)) child = 2;
-            if ((key_[child] >> 8) > (next >> 8)) next = key_[child];
+            // Entries chosen by index arithmetic, as in the sifts: which key wins comes in no
+            // order a branch could learn.
+            unsigned child = 1;
+            if (last >= 3) child += static_cast<unsigned>(key_[2] > (key_[1] | 255));
+            const unsigned up = key_[child] > (key_[last] | 255);
+            next ^= (next ^ child) & (0u - up);
         }
-        return &list_[next & 255];
+        return &list_[key_[next] & 255];
     }
     // The move at the top of the heap (entry 0).
     const Move& Top() const { return list_[pending_ ? top_ : key_[0] & 255]; }
@@ -73,15 +76,13 @@ class NodeHeap {
     void SiftOneLevel(unsigned i, unsigned last) {
         const uint64_t x = key_[i];
         unsigned child = 2 * i + 1;
-        uint64_t c = key_[child];
-        if (child < last && key_[child + 1] > (c | 255)) {
-            ++child;
-            c = key_[child];
-        }
-        if (c > (x | 255)) {
-            key_[i] = c;
-            key_[child] = x;
-        }
+        if (child < last) child += static_cast<unsigned>(key_[child + 1] > (key_[child] | 255));
+        const uint64_t c = key_[child];
+        // The swap, when the child is better, through a mask: whether it is comes in no order
+        // a branch could learn.
+        const uint64_t swap = (x ^ c) & (0 - uint64_t{c > (x | 255)});
+        key_[i] = x ^ swap;
+        key_[child] = c ^ swap;
     }
     // The heap as the node would have built it, with the first pick sifted to the top.
     void Build();

@@ -41,7 +41,7 @@ namespace {
                                                 uint8_t ttBound) {
     // 1. Probe unless the full-width node above has done it for us.
     if (ttDepth == -2) {
-        TableResult table{};
+        TableResult table;  // filled in full by a hit
         if (tableSettings.transpo && ProbeTable(&table)) {
             ttDepth = table.depth;
             ttValue = table.value;
@@ -207,8 +207,8 @@ int16_t SearchCaptures(int16_t standPat, int16_t alpha, int16_t beta, PathMove**
 
     // 8. Best first, as in the full-width search's heap; a short list in the same order
     // without one. The next pick's table slot comes in while this move's subtree is searched.
-    const bool shortList = count <= 3;
-    uint8_t order[3] = {0, 0, 0};
+    const bool shortList = count <= 4;
+    uint8_t order[4] = {0, 0, 0, 0};
     if (shortList) ShortPickOrder(list, count, order);
     // Quiescence never raises a history counter, so the keys hold them from the start.
     NodeHeap heap(list, shortList ? 1 : count, false);

@@ -294,7 +294,7 @@ TEST(NodeHeapOrder, FixedCountersPickWhatSiftBestPicksForEveryLength) {
     lastToSquare = 0;
 }
 
-// Lists of one to three moves as above, with ties on every rule: the capture search's direct
+// Lists of one to four moves as above, with ties on every rule: the capture search's direct
 // order for short lists is the SiftBest loop's.
 TEST(NodeHeapOrder, ShortListsPickWhatSiftBestPicks) {
     SetUpEngine(kiwipete);
@@ -306,17 +306,17 @@ TEST(NodeHeapOrder, ShortListsPickWhatSiftBestPicks) {
     };
     const char* const lastSquares[] = {"e6", "f6", "b4", "h3", "a1"};
     const auto nothing = [](size_t) {};
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0; round < 800; ++round) {
         ClearHistory();
         std::vector<Move> moves;
         // Few candidates, so that the same mover, victim and counter often meet.
-        for (int i = 0; i <= round % 3; ++i) moves.push_back(all[next(6) * 7 % all.size()]);
+        for (int i = 0; i <= round % 4; ++i) moves.push_back(all[next(6) * 7 % all.size()]);
         for (const Move& m : moves) {
             if (next(3) == 0) RaiseHistory(White, m, static_cast<int>(next(2)));
         }
         lastToSquare = SquareOf(lastSquares[next(5)]);
         const std::vector<Move> expected = PickInNodeOrder(moves, nothing);
-        uint8_t order[3];
+        uint8_t order[4];
         ShortPickOrder(moves.data(), static_cast<uint8_t>(moves.size()), order);
         for (size_t i = 0; i < moves.size(); ++i) {
             ASSERT_TRUE(SameMove(moves[order[i]], expected[i]))
