@@ -86,12 +86,21 @@ inline uint8_t TagOf(const TtEntry& entry) {
     return IsFilled(entry) ? TagOf(entry.key1) : 0;
 }
 
-// Writes an entry (level 0 or 1 of index) and keeps the count of filled entries and its tag.
+// Writes an entry (level 0 or 1 of index) and keeps the count of filled entries and its tag;
+// the tag says whether the entry replaced was filled, so the slot itself is only written.
 inline void Put(uint32_t index, int level, const TtEntry& value) {
-    TtEntry& entry = transpositionTable[index].level[level];
-    filledEntries += IsFilled(value) - IsFilled(entry);
-    entry = value;
-    tableTags[2 * index + level] = TagOf(value);
+    uint8_t& tag = tableTags[2 * index + level];
+    filledEntries += IsFilled(value) - uint32_t(tag != 0);
+    transpositionTable[index].level[level] = value;
+    tag = TagOf(value);
+}
+
+// Whether the first level of index is empty or holds the key's position. Like the probe it
+// reads the slot only when the tag agrees.
+inline bool FirstLevelTakes(uint32_t index, const HashKey& key, int width) {
+    const uint8_t tag = tableTags[2 * index];
+    return tag == 0 ||
+           (tag == TagOf(key.key1) && Matches(transpositionTable[index].level[0], key, width));
 }
 
 }  // namespace
@@ -306,14 +315,13 @@ void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move) {
     const TtEntry& first = slot.level[0];
     if (width >= StampsInLockBits) {
         fresh.lock |= uint32_t(freshStamp) << StampShift;
-        if ((first.lock & BoundMask) == BoundEmpty || Matches(first, key, width)) {
+        if (FirstLevelTakes(index, key, width)) {
             Put(index, 0, fresh);
             return;
         }
         // "New": the first level keeps the first position that reached the slot unless it is
         // old; every other position goes to the second level, replacing whatever is there.
-        const int firstStamp = int(first.lock >> StampShift) & 255;
-        if (mayAge && firstStamp + tableSettings.ageLimit < stampPly) {
+        if (mayAge && (int(first.lock >> StampShift) & 255) + tableSettings.ageLimit < stampPly) {
             Put(index, 1, first);
             Put(index, 0, fresh);
         } else {
@@ -323,7 +331,7 @@ void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move) {
     }
 
     uint8_t* stamps = &tableStamps[2 * index];
-    if ((first.lock & BoundMask) == BoundEmpty || Matches(first, key, width)) {
+    if (FirstLevelTakes(index, key, width)) {
         Put(index, 0, fresh);
         stamps[0] = freshStamp;
         return;

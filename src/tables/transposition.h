@@ -15,7 +15,8 @@
 // entry has a one-byte tag (0: empty, else the top byte of its second key word), the two of an
 // index side by side: a probe reads them first, from an array a twelfth of the slots' size
 // that the caches hold, and reads the slot only when a tag agrees with the key's, about once in
-// fifty probes in a full table. MakeMove's prefetch asks for the tags.
+// fifty probes in a full table; the store, too, reads the slot only then (or when entries can
+// age), and otherwise just writes it. MakeMove's prefetch asks for the tags.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,7 @@ extern uint8_t* tableStamps;
 extern uint8_t* tableTags;
 
 // Entry i of the table and its stamp, as the two levels number them; i < 2^(nrTtBits + 1).
+// An entry written through TableEntry keeps the tag it had, which probe and store go by.
 inline TtEntry& TableEntry(uint32_t i) {
     const uint32_t half = 1u << tableSettings.nrTtBits;
     return i < half ? transpositionTable[i].level[0] : transpositionTable[i - half].level[1];

@@ -203,8 +203,8 @@ TEST_F(TableTest, ThreePositionsOnOneIndex) {
     EXPECT_EQ(result.bound, BoundUpper);
 }
 
-// A probe reads a slot only when the top byte of its second key word agrees with the entry's
-// (a top byte of 0 counts as 1): agreeing bytes still need the whole key, on both levels.
+// A probe or a store reads a slot only when the top byte of its second key word agrees with the
+// entry's (a top byte of 0 counts as 1): agreeing bytes still need the whole key, on both levels.
 struct TagCase {
     const char* name;
     uint32_t stored1;  // second key word stored on level one (a second entry goes to level two)
@@ -241,6 +241,15 @@ TEST_P(TableTags, OnlyTheWholeKeyMatches) {
         }
         EXPECT_EQ(ttHits, c.found ? 1u : 0u) << "level " << level;
     }
+    // The store goes by the whole key too: the same position replaces itself on level one,
+    // another one goes to level two and leaves level one as it was.
+    CaptureOutput([] { InitTables(); });
+    StoreAt(KeyOnIndex(321, 1, c.stored1), 3, BoundExact, 77);
+    StoreAt(KeyOnIndex(321, 1, c.probed1), 4, BoundExact, 88);
+    EXPECT_EQ(CountFilledEntries(), c.found ? 1u : 2u);
+    TableResult result{};
+    ASSERT_TRUE(ProbeAt(KeyOnIndex(321, 1, c.stored1), &result));
+    EXPECT_EQ(result.value, c.found ? 88 : 77);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, TableTags, ::testing::ValuesIn(tagCases),
