@@ -125,15 +125,18 @@ struct PendingText {
 };
 }  // namespace make_move_detail
 
-// Where the search's table keeps the two one-byte tags of a key's index, which its probe reads
-// first: at base + 2 * (key0 & mask), for MakeMove's prefetch (position/make_move.h). The pair
-// starts at an even offset of a line-aligned array, so it never crosses a cache line and one
-// prefetch covers it.
+// Where the search's table keeps the slot of a key: slotBytes bytes at base + (key0 & mask) *
+// slotBytes, for MakeMove's prefetch (position/make_move.h).
 struct KeyPrefetch {
     const char* base;
     uint32_t mask;
-    const char* Address(uint32_t key0) const { return base + 2 * std::size_t{key0 & mask}; }
-    void Fetch(uint32_t key0) const { __builtin_prefetch(Address(key0)); }
+    uint32_t slotBytes;
+    // Asks for the slot's first and last byte: a slot may cross into the next cache line.
+    void Fetch(uint32_t key0) const {
+        const char* slot = base + std::size_t{key0 & mask} * slotBytes;
+        __builtin_prefetch(slot);
+        __builtin_prefetch(slot + slotBytes - 1);
+    }
 };
 
 // The position's fields, the figures MakeMove keeps for the evaluation and its per-ply records

@@ -198,7 +198,7 @@ void AllocateTable() {
     tableTags = reinterpret_cast<uint8_t*>(start + slotBytes + stampBytes);
     // A probe reads the tags first, and the slot only when a tag agrees.
     keyPrefetch = KeyPrefetch{reinterpret_cast<const char*>(tableTags),
-                              static_cast<uint32_t>(slots - 1)};
+                              static_cast<uint32_t>(slots - 1), 2};
 }
 
 void InitTables() {
