@@ -29,9 +29,6 @@ INSTALLED = [
     "share/man/man6/zorvani.6.gz",
 ]
 PREFIXES = ["/usr", "/usr/local", "/opt/zorvani"]
-# The first line of every engine file in xboard's plugin folder, as xboard reads it (the words are
-# xboard's own name for its engine-file format, version 0.0); Debian's fairymax.eng starts so too.
-XBOARD_ENGINE_FILE_HEADER = "plugin spec 0.0"
 
 
 def files_under(root):
@@ -71,11 +68,15 @@ def check_prefix(build, source, prefix, stage, programs):
             if page.read() != original.read():
                 faults.append(f"{prefix}: the installed manual page differs from doc/zorvani.6")
 
-    # xboard's engine file: the header line its plugin scan looks for (xboard 4.9 skips a file
-    # that starts with anything else), the command that starts the engine, the variants.
+    # xboard's engine file goes in unchanged: its first line is the format line xboard's plugin
+    # scan reads (a file without it is skipped, which the package round trip's real xboard
+    # catches), then the command that starts the engine and the variants.
     with open(os.path.join(root, "share/games/plugins/xboard/zorvani.eng")) as plugin:
-        lines = plugin.read().splitlines()
-    if lines != [XBOARD_ENGINE_FILE_HEADER, "zorvani", "chess"]:
+        installed = plugin.read()
+    with open(os.path.join(source, "packaging/zorvani.eng")) as original:
+        packaged = original.read()
+    lines = installed.splitlines()
+    if installed != packaged or lines[1:] != ["zorvani", "chess"]:
         faults.append(f"{prefix}: plugin file reads {lines}")
 
     manifest = os.path.join(build, "install_manifest.txt")
