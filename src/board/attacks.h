@@ -10,8 +10,7 @@
 uint8_t IsAttacked(Square s, Colour colour);
 
 // The squares of the pinned pieces (pinDirection not 0) as a set, in the bit numbering of
-// board/piece_bits.h; written by FindPinsAndChecks only.
-inline constexpr auto& pinnedBits = boardState.pinnedBits;
+// board/piece_bits.h; written by FindPinsAndChecks only. (pinnedBits, in board/board.h)
 
 // The part of FindPinsAndChecks for a king that some enemy piece lines up with: `sliders`,
 // `knights` and `pawns` are the enemy pieces of those kinds that would reach the king's square k

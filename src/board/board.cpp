@@ -9,11 +9,9 @@
 #include "platform/console.h"
 #include "platform/process.h"
 
-BoardState boardState;
-
-uint16_t nrMoveLists;
-uint64_t movesGenerated;
-uint64_t timesGenerated;
+thread_local constinit uint16_t nrMoveLists = 0;
+thread_local constinit uint64_t movesGenerated = 0;
+thread_local constinit uint64_t timesGenerated = 0;
 
 // Move lists live exactly as long as the search node that generated them, so they are freed in
 // the reverse order of their allocation. They are carved from one heap block like a stack: an
@@ -22,11 +20,11 @@ uint64_t timesGenerated;
 // could not be had) a list comes from the general heap as before.
 namespace movelists {
 
-Move* arena = nullptr;
-uint32_t arenaTop = 0;
-uint32_t blockCount = 0;
-uint32_t freedBlocks = 0;
-uint32_t blockStart[ArenaBlocks];
+thread_local constinit Move* arena = nullptr;
+thread_local constinit uint32_t arenaTop = 0;
+thread_local constinit uint32_t blockCount = 0;
+thread_local constinit uint32_t freedBlocks = 0;
+thread_local constinit uint32_t blockStart[ArenaBlocks] = {};
 
 }  // namespace movelists
 
@@ -36,7 +34,7 @@ using namespace movelists;
 
 constexpr uint32_t FreedMark = 0x80000000u;
 
-bool arenaUnavailable = false;
+thread_local constinit bool arenaUnavailable = false;
 
 inline bool ArenaHasRoom(uint32_t moves) {
     if (arena == nullptr) {
@@ -114,6 +112,56 @@ Move* MoveListWorkArea() {
 Move* ClaimWorkArea(uint8_t count) {
     nrMoveLists++;
     return ArenaPush(count);
+}
+
+namespace {
+
+// The position's arrays up to the per-ply records in full, of the per-ply records the plies up
+// to `ply`.
+void CopyBoardState(BoardState* to, const BoardState& from, uint16_t ply) {
+    memcpy(static_cast<void*>(to), &from, offsetof(BoardState, castlingRights));
+    const size_t plies = size_t{ply} + 1;
+    auto copyPlies = [&](auto BoardState::*member) {
+        memcpy(&(to->*member)[0], &(from.*member)[0], plies * sizeof (from.*member)[0]);
+    };
+    copyPlies(&BoardState::castlingRights);
+    copyPlies(&BoardState::madeBy);
+    copyPlies(&BoardState::epSquare);
+    copyPlies(&BoardState::plyToSquare);
+    copyPlies(&BoardState::lastIrreversible);
+    copyPlies(&BoardState::placementBefore);
+    copyPlies(&BoardState::keyHistory);
+    copyPlies(&BoardState::gameMoves);
+    copyPlies(&BoardState::pendingText);
+    copyPlies(&BoardState::gameMoveText);
+}
+
+}  // namespace
+
+void SavePosition(PositionCopy* copy) {
+    copy->sideToMove = sideToMove;
+    copy->engineSide = engineSide;
+    copy->checkCount = checkCount;
+    copy->gamePly = gamePly;
+    copy->startPly = startPly;
+    copy->gameMovesCount = gameMovesCount;
+    copy->lastToSquare = lastToSquare;
+    copy->keyPrefetch = keyPrefetch;
+    copy->pinnedBits = pinnedBits;
+    CopyBoardState(&copy->state, boardState, gamePly);
+}
+
+void LoadPosition(const PositionCopy& copy) {
+    sideToMove = copy.sideToMove;
+    engineSide = copy.engineSide;
+    checkCount = copy.checkCount;
+    gamePly = copy.gamePly;
+    startPly = copy.startPly;
+    gameMovesCount = copy.gameMovesCount;
+    lastToSquare = copy.lastToSquare;
+    keyPrefetch = copy.keyPrefetch;
+    pinnedBits = copy.pinnedBits;
+    CopyBoardState(&boardState, copy.state, copy.gamePly);
 }
 
 void AbortProcess() {

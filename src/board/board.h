@@ -139,27 +139,23 @@ struct KeyPrefetch {
     }
 };
 
-// The position's fields, the figures MakeMove keeps for the evaluation and its per-ply records
-// live side by side in one object, so that code touching several of them addresses them all from
-// one base register: in a position-independent program every separate array costs an address
-// computation of its own at each use, and a register to hold it. Each field keeps its own name,
-// a reference that the compiler resolves to the member, declared by the header that owns it
-// (this one, board/piece_bits.h, board/attacks.h, eval/eval_tables.h, position/make_move.h).
+// One search's position. Every thread that searches owns a position of its own (thread_local):
+// the parallel search's helpers start from a copy of the main thread's (CopyPositionFrom) and
+// write nothing else that another thread reads. The program is linked as an executable with the
+// local-exec TLS model, so each field is addressed from the thread pointer with a constant
+// offset, the same one instruction as a global and no base register.
+//
+// The arrays of the position, the figures MakeMove keeps for the evaluation and its per-ply
+// records live side by side in one object; each keeps its own name, an accessor (StateArray)
+// that indexes the member as if it were the array itself, declared by the header that owns it
+// (this one, board/piece_bits.h, eval/eval_tables.h, position/make_move.h). The scalars are
+// thread_local variables of their own.
 struct BoardState {
-    Colour sideToMove = White;
-    Colour engineSide = Black;
-    uint8_t checkCount;
     uint8_t pieceCount[2];
-    uint16_t gamePly;
-    uint16_t startPly = 0;
     Square kingSquare[2];
     Checker checkers[2];
-    uint16_t gameMovesCount;
-    Square lastToSquare;
     int16_t placementSum[2];
     uint32_t materialSum[2];
-    KeyPrefetch keyPrefetch;
-    uint64_t pinnedBits;
     uint64_t pieceBits[2][8];
     PieceEntry pieceList[2][16];
     uint16_t pieceValue[128];
@@ -189,31 +185,69 @@ struct BoardState {
     char gap8[192];
     char gameMoveText[PlyCapacity][8];
 };
-extern BoardState boardState;
+inline thread_local constinit BoardState boardState{};
 
-inline constexpr auto& board = boardState.board;
-inline constexpr auto& pieceList = boardState.pieceList;
-inline constexpr auto& pieceCount = boardState.pieceCount;
-inline constexpr auto& pieceIndex = boardState.pieceIndex;
-inline constexpr auto& kingSquare = boardState.kingSquare;
-inline constexpr auto& sideToMove = boardState.sideToMove;
-inline constexpr auto& engineSide = boardState.engineSide;
+// One array of this thread's BoardState under its own name: name[i] is boardState.member[i].
+template <auto Member>
+struct StateArray {
+    [[gnu::always_inline]] auto& operator[](std::size_t i) const {
+        return (boardState.*Member)[i];
+    }
+    // The whole array, for the few users that copy or clear it at once.
+    [[gnu::always_inline]] auto& All() const { return boardState.*Member; }
+};
 
-inline constexpr auto& gamePly = boardState.gamePly;
+inline constexpr StateArray<&BoardState::board> board{};
+inline constexpr StateArray<&BoardState::pieceList> pieceList{};
+inline constexpr StateArray<&BoardState::pieceCount> pieceCount{};
+inline constexpr StateArray<&BoardState::pieceIndex> pieceIndex{};
+inline constexpr StateArray<&BoardState::kingSquare> kingSquare{};
+inline thread_local constinit Colour sideToMove = White;
+inline thread_local constinit Colour engineSide = Black;
+
+inline thread_local constinit uint16_t gamePly = 0;
 // gamePly of the search root (the true ply, not clamped)
-inline constexpr auto& startPly = boardState.startPly;
-inline constexpr auto& castlingRights = boardState.castlingRights;
-inline constexpr auto& epSquare = boardState.epSquare;
+inline thread_local constinit uint16_t startPly = 0;
+inline constexpr StateArray<&BoardState::castlingRights> castlingRights{};
+inline constexpr StateArray<&BoardState::epSquare> epSquare{};
 
 // ---- Pin and check record (refreshed by FindPinsAndChecks for sideToMove) --------------------
-inline constexpr auto& pinDirection = boardState.pinDirection;
-inline constexpr auto& checkCount = boardState.checkCount;
-inline constexpr auto& checkers = boardState.checkers;
+inline constexpr StateArray<&BoardState::pinDirection> pinDirection{};
+inline thread_local constinit uint8_t checkCount = 0;
+inline constexpr StateArray<&BoardState::checkers> checkers{};
+
+// The scalars of the position kept by position/make_move.h and board/attacks.h, defined here so
+// that CopyPositionFrom sees the whole position.
+inline thread_local constinit uint16_t gameMovesCount = 0;
+inline thread_local constinit Square lastToSquare = 0;
+inline thread_local constinit KeyPrefetch keyPrefetch{};
+inline thread_local constinit uint64_t pinnedBits = 0;
+
+// One thread's position, copied for a helper thread of the parallel search to start from: the
+// scalars, and of the per-ply records the plies up to gamePly (nothing above the root is read
+// before the search writes it). Large: keep it on the heap.
+struct PositionCopy {
+    Colour sideToMove;
+    Colour engineSide;
+    uint8_t checkCount;
+    uint16_t gamePly;
+    uint16_t startPly;
+    uint16_t gameMovesCount;
+    Square lastToSquare;
+    KeyPrefetch keyPrefetch;
+    uint64_t pinnedBits;
+    BoardState state;
+};
+// This thread's position into *copy.
+void SavePosition(PositionCopy* copy);
+// The copied position becomes this thread's.
+void LoadPosition(const PositionCopy& copy);
 
 // ---- Move-list accounting and generation statistics -----------------------------------------
-extern uint16_t nrMoveLists;      // lists handed out and not yet freed
-extern uint64_t movesGenerated;   // GenerateMoves only
-extern uint64_t timesGenerated;
+// Each searching thread has its own lists and counts.
+extern thread_local constinit uint16_t nrMoveLists;      // lists handed out and not yet freed
+extern thread_local constinit uint64_t movesGenerated;   // GenerateMoves only
+extern thread_local constinit uint64_t timesGenerated;
 
 // Hands out a block for exactly `count` moves (count > 0) and counts it in nrMoveLists; on an
 // exhausted heap prints "ERROR: malloc van ptr mislukt\n" and ends the process.
@@ -234,11 +268,13 @@ Move* ClaimWorkArea(uint8_t count);
 namespace movelists {
 constexpr uint32_t ArenaMoves = 32 * 1024;  // 256 KiB, far more than the deepest search path
 constexpr uint32_t ArenaBlocks = 4096;
-extern Move* arena;
-extern uint32_t arenaTop;                 // moves in use
-extern uint32_t blockCount;               // live lists in the block
-extern uint32_t freedBlocks;              // of them, freed out of order and not yet given back
-extern uint32_t blockStart[ArenaBlocks];  // start of every live list, in allocation order
+// One block per searching thread.
+extern thread_local constinit Move* arena;
+extern thread_local constinit uint32_t arenaTop;     // moves in use
+extern thread_local constinit uint32_t blockCount;   // live lists in the block
+extern thread_local constinit uint32_t freedBlocks;  // of them, freed out of order, not yet given back
+extern thread_local constinit uint32_t blockStart[ArenaBlocks];  // start of every live list, in
+                                                                 // allocation order
 }  // namespace movelists
 
 void FreeMoveListSlow(Move* list);

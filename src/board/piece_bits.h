@@ -14,7 +14,7 @@
 // safety) leave it alone, so its users still read the board itself for what stands where now.
 // Slot 7 (AllSlot) holds the six kinds' sets together: every square colour c occupies, kept
 // with them so that the generators and the pin record need not put it together at each call.
-inline constexpr auto& pieceBits = boardState.pieceBits;
+inline constexpr StateArray<&BoardState::pieceBits> pieceBits{};
 
 namespace piecebits {
 

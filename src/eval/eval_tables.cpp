@@ -196,7 +196,7 @@ void ResetPieceValues() {
 }
 
 void SetPieceValues() {
-    memset(pieceValue, 0, sizeof pieceValue);
+    memset(pieceValue.All(), 0, sizeof pieceValue.All());
     pieceValue[Pawn] = pieceValue[Pawn | White] = static_cast<uint16_t>(pawnValue);
     pieceValue[Knight] = pieceValue[Knight | White] = static_cast<uint16_t>(knightValue);
     pieceValue[Bishop] = pieceValue[Bishop | White] = static_cast<uint16_t>(bishopValue);

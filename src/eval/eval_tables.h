@@ -18,9 +18,9 @@ extern int32_t kingValue;
 void ResetPieceValues();
 
 // Kept in board/board.h's BoardState, beside the position.
-inline constexpr auto& pieceValue = boardState.pieceValue;  // by piece code, both colours alike
-inline constexpr auto& materialSum = boardState.materialSum;
-inline constexpr auto& placementSum = boardState.placementSum;  // wraps in 16 bits
+inline constexpr StateArray<&BoardState::pieceValue> pieceValue{};  // by piece code, both colours alike
+inline constexpr StateArray<&BoardState::materialSum> materialSum{};
+inline constexpr StateArray<&BoardState::placementSum> placementSum{};  // wraps in 16 bits
 
 // Placement tables [colour][square]; non-board entries are 0.
 extern int16_t pawnEvalTable[2][SquareSlots];

@@ -247,7 +247,7 @@ bool GeneratorsAgree(std::string* why) {
 }  // namespace
 
 void TakeSnapshot(PositionSnapshot* s) {
-    memcpy(s->board, board, sizeof board);
+    memcpy(s->board, board.All(), sizeof board.All());
     memset(s->pieces, 0, sizeof s->pieces);
     for (Colour c = 0; c < 2; c++) {
         s->pieceCount[c] = pieceCount[c];

@@ -18,7 +18,7 @@ constexpr Square A1 = 33, E1 = 37, H1 = 40, A8 = 145, E8 = 149, H8 = 152;
 
 // plyToSquare[k]: where the move into ply k went, gameMoves[k - 1].to (0 for ply 0, which no
 // move reaches), so that a takeback finds the previous move's square without a test.
-constexpr auto& plyToSquare = boardState.plyToSquare;
+constexpr StateArray<&BoardState::plyToSquare> plyToSquare{};
 
 // How the move into ply k was made: ByAnyMove, or by one of the search's short ways, which kept
 // the placement sums of ply k - 1 in placementBefore[k] for the takeback to put back. Nothing
@@ -26,9 +26,9 @@ constexpr auto& plyToSquare = boardState.plyToSquare;
 // move of another search still on the board, so putting them back gives what taking the move's
 // figures off again would give.
 using namespace make_move_detail;
-constexpr auto& madeBy = boardState.madeBy;
-constexpr auto& placementBefore = boardState.placementBefore;
-static_assert(sizeof placementSum == sizeof placementBefore[0]);
+constexpr StateArray<&BoardState::madeBy> madeBy{};
+constexpr StateArray<&BoardState::placementBefore> placementBefore{};
+static_assert(sizeof placementSum.All() == sizeof placementBefore[0]);
 
 // Fixed placement adjustments kept only incrementally (a recount drops them): a side loses 15
 // beyond the victim's table value when a piece of it is captured (en passant excepted), and a
@@ -172,7 +172,7 @@ namespace {
 constexpr uint8_t PendingMark = 0x80;
 constexpr int PendingByte = 7;
 
-constexpr auto& pendingText = boardState.pendingText;
+constexpr StateArray<&BoardState::pendingText> pendingText{};
 
 inline uint8_t PendingOf(const Move& m) {
     uint8_t b;
@@ -491,7 +491,7 @@ template <uint8_t Flags>
     }
 
     // 3. to 6.
-    memcpy(&placementBefore[n], placementSum, sizeof placementBefore[n]);
+    memcpy(&placementBefore[n], placementSum.All(), sizeof placementBefore[n]);
     const int ownPlacement = placementSum[d] + moverEval[to] - moverEval[from];
     if (mover & King) kingSquare[d] = to;
 
@@ -571,7 +571,7 @@ template <bool Capturing>
     }
 
     // 6. (and the victim's side's sum)
-    memcpy(placementSum, &placementBefore[p + 1], sizeof placementBefore[p + 1]);
+    memcpy(placementSum.All(), &placementBefore[p + 1], sizeof placementBefore[p + 1]);
 }
 
 }  // namespace

@@ -7,19 +7,17 @@
 #include "board/board.h"
 #include "position/hash_keys.h"
 
-// Kept in board/board.h's BoardState, beside the position.
-inline constexpr auto& keyHistory = boardState.keyHistory;
-inline constexpr auto& lastIrreversible = boardState.lastIrreversible;
-inline constexpr auto& gameMoves = boardState.gameMoves;
-inline constexpr auto& gameMoveText = boardState.gameMoveText;
-inline constexpr auto& gameMovesCount = boardState.gameMovesCount;
-inline constexpr auto& lastToSquare = boardState.lastToSquare;
+// Kept in board/board.h's BoardState, beside the position (gameMovesCount and lastToSquare are
+// declared there too).
+inline constexpr StateArray<&BoardState::keyHistory> keyHistory{};
+inline constexpr StateArray<&BoardState::lastIrreversible> lastIrreversible{};
+inline constexpr StateArray<&BoardState::gameMoves> gameMoves{};
+inline constexpr StateArray<&BoardState::gameMoveText> gameMoveText{};
 
 // Where the search's table keeps the slot of a key (the type, with the prefetch, is in
 // board/board.h). MakeMove asks the processor for the new position's slot as soon as it knows
 // the key, so the read is on its way while the pieces move. A hint only, which changes nothing;
-// the table sets it (base null: no table).
-inline constexpr auto& keyPrefetch = boardState.keyPrefetch;
+// the table sets it (base null: no table). keyPrefetch, declared in board/board.h.
 // The first key word of the position the move (from the generators for this position) leads
 // to, as MakeMove will compute it, and the prefetch of its table slot: a node that can tell
 // which move it will search next asks for that slot while it searches the current one.

@@ -94,7 +94,7 @@ void ClearBoard() {
     // 3.
     pieceCount[White] = 0;
     pieceCount[Black] = 0;
-    for (auto& kinds : pieceBits)
+    for (auto& kinds : pieceBits.All())
         for (uint64_t& set : kinds) set = 0;
     for (int s = 33; s <= 152; s++) pieceIndex[s] = 0;
     // 4.

@@ -18,12 +18,12 @@
 #include "tables/lines.h"
 #include "tables/transposition.h"
 
-uint8_t stopFlag = 0;
-uint64_t nodes = 0;
-uint64_t intNodes = 0;
-uint64_t leafNodes = 0;
-uint64_t quiesNodes = 0;
-uint32_t illegalTableMoves = 0;
+thread_local constinit uint8_t stopFlag = 0;
+thread_local constinit uint64_t nodes = 0;
+thread_local constinit uint64_t intNodes = 0;
+thread_local constinit uint64_t leafNodes = 0;
+thread_local constinit uint64_t quiesNodes = 0;
+thread_local constinit uint32_t illegalTableMoves = 0;
 
 namespace {
 

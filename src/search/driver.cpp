@@ -24,15 +24,15 @@ uint8_t showThinking = 1;
 uint8_t showProgress = 0;
 uint8_t moveNowRequested = 0;
 
-Move* rootMoves = nullptr;
-uint8_t rootMoveCount = 0;
-PathMove* rootLines[MoveListCapacity] = {};
-int32_t displayDepth = 0;
+thread_local constinit Move* rootMoves = nullptr;
+thread_local constinit uint8_t rootMoveCount = 0;
+thread_local constinit PathMove* rootLines[MoveListCapacity] = {};
+thread_local constinit int32_t displayDepth = 0;
 double searchStartTime = 0.0;
-int32_t searchIteration = 0;
-int32_t searchRootMove = 0;
-uint32_t pollCountdown = 0;
-uint32_t captureCountdown = 0;
+thread_local constinit int32_t searchIteration = 0;
+thread_local constinit int32_t searchRootMove = 0;
+thread_local constinit uint32_t pollCountdown = 0;
+thread_local constinit uint32_t captureCountdown = 0;
 uint32_t searchNodeLimit = 0;
 
 namespace {
@@ -45,7 +45,7 @@ int16_t Negate(int16_t score) {
 }
 
 // Milliseconds of the last iteration this search reported; negative before the first.
-int64_t lastIterationMs = -1;
+thread_local constinit int64_t lastIterationMs = -1;
 
 // Full-width nodes between two poll points. In the bench a poll comes every 3,200 nodes or so,
 // about once a millisecond: soon enough for "?" and for a hard limit. Measured on the bench:
@@ -62,7 +62,7 @@ uint64_t nodeCeiling = 0;
 
 // The stop came from a poll point, in the middle of an iteration, rather than from a mate that
 // ends the search or a move-now request before it.
-bool interrupted = false;
+thread_local constinit bool interrupted = false;
 
 void ShowThinking(ThinkingKind kind, int16_t score, const PathMove* line, int32_t depth) {
     Report().Thinking(
@@ -222,8 +222,8 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
 // full-width node has cost since the last poll, and at most twice the last interval. The last
 // polls come at every full-width node, so a search stops within the capture tree under way
 // when it reaches the limit.
-uint64_t nodesAtLastPoll = 0;
-uint32_t lastCountdown = 0;
+thread_local constinit uint64_t nodesAtLastPoll = 0;
+thread_local constinit uint32_t lastCountdown = 0;
 
 void ShortenCountdownForNodeLimit() {
     if (searchNodeLimit == 0 || nodes >= searchNodeLimit) return;

@@ -21,15 +21,16 @@ extern uint32_t searchNodeLimit;
 // or when the front end's PollInput (search/report.h) asks for it; it then returns the best move
 // found so far.
 
-extern Move* rootMoves;
-extern uint8_t rootMoveCount;
-extern PathMove* rootLines[MoveListCapacity];
-extern int32_t displayDepth;
+// The root of each searching thread's own search.
+extern thread_local constinit Move* rootMoves;
+extern thread_local constinit uint8_t rootMoveCount;
+extern thread_local constinit PathMove* rootLines[MoveListCapacity];
+extern thread_local constinit int32_t displayDepth;
 extern double searchStartTime; // seconds on the monotonic clock, millisecond resolution
 // Where the current search stands, for a status report while it runs: the iteration (0 before
 // the first) and the root move being searched in it (from 0, an index into rootMoves).
-extern int32_t searchIteration;
-extern int32_t searchRootMove;
+extern thread_local constinit int32_t searchIteration;
+extern thread_local constinit int32_t searchRootMove;
 
 // No search goes deeper than this (at most 30, the default). The fuzzer keeps its searches
 // shallow, so that a mutated "sd 9" or "st 600" costs microseconds.

@@ -8,7 +8,7 @@
 
 #include "position/make_move.h"
 
-uint16_t historyTable[2][SquareSlots][SquareSlots];
+thread_local constinit uint16_t historyTable[2][SquareSlots][SquareSlots] = {};
 
 namespace {
 

@@ -7,7 +7,8 @@
 
 #include "board/board.h"
 
-extern uint16_t historyTable[2][SquareSlots][SquareSlots];
+// Each searching thread keeps its own counters.
+extern thread_local constinit uint16_t historyTable[2][SquareSlots][SquareSlots];
 
 // > 0 when a ranks above b, < 0 when b ranks above a, 0 when equal.
 int CompareMoves(const Move& a, const Move& b);

@@ -14,7 +14,8 @@ class SilentReport final : public SearchReport {
 };
 
 SilentReport silentReport;
-SearchReport* installedReport = &silentReport;
+// Per thread: a helper thread of the parallel search never installs one, so it reports nothing.
+thread_local constinit SearchReport* installedReport = &silentReport;
 
 } // namespace
 

@@ -10,16 +10,17 @@
 #include "tables/lines.h"
 #include "tables/transposition.h"
 
-extern uint8_t stopFlag;
-extern uint64_t nodes;
-extern uint64_t intNodes;
-extern uint64_t leafNodes;
-extern uint64_t quiesNodes;
-extern uint32_t illegalTableMoves;
+// Each searching thread's own: its stop flag and its counts (search/threads.h adds them up).
+extern thread_local constinit uint8_t stopFlag;
+extern thread_local constinit uint64_t nodes;
+extern thread_local constinit uint64_t intNodes;
+extern thread_local constinit uint64_t leafNodes;
+extern thread_local constinit uint64_t quiesNodes;
+extern thread_local constinit uint32_t illegalTableMoves;
 
 // Full-width nodes left before the next poll point; AlphaBeta counts it down and calls PollSearch
 // at zero. A separate count, so polling never changes the node counts.
-extern uint32_t pollCountdown;
+extern thread_local constinit uint32_t pollCountdown;
 // The poll point: checks the hard limit and lets the front end read its input; either may stop
 // the search (stopFlag), which then ends inside its iteration with the best move found so far.
 void PollSearch();
@@ -27,7 +28,7 @@ void PollSearch();
 // A position full of captures and promotions can hold tens of millions of them below a few
 // full-width nodes, and the full-width poll points alone would then miss the hard limit by
 // seconds. Quiescence counts it down and calls PollCaptureSearch at 0.
-extern uint32_t captureCountdown;
+extern thread_local constinit uint32_t captureCountdown;
 void PollCaptureSearch();
 
 // Full-width search of the position reached by the move just made, to `depth` plies, window

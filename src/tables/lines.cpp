@@ -9,11 +9,11 @@
 #include "board/move_text.h"
 #include "platform/console.h"
 
-uint16_t nrPathMoves = 0;
+thread_local constinit uint16_t nrPathMoves = 0;
 
 // Freed nodes wait here for the next NewPathMove: the search frees and makes nodes at almost
 // every node it visits, and a list push or pop is far cheaper than the general heap.
-PathMove* linenodes::spareNodes = nullptr;
+thread_local constinit PathMove* linenodes::spareNodes = nullptr;
 
 namespace {
 
@@ -27,7 +27,7 @@ struct NodeSlab {
     NodeSlab* next;
     PathMove nodes[SlabNodes];
 };
-NodeSlab* slabs = nullptr;
+thread_local constinit NodeSlab* slabs = nullptr;
 
 void PushSpares(NodeSlab* slab) {
     for (PathMove& node : slab->nodes) {

@@ -15,7 +15,8 @@ struct PathMove {
     PathMove* next;
 };
 
-extern uint16_t nrPathMoves;
+// Each searching thread has its own nodes, count and spare list.
+extern thread_local constinit uint16_t nrPathMoves;
 
 // A new node with next = null; on an exhausted heap prints "ERROR: malloc van ptr mislukt\n" and
 // ends the process.
@@ -36,7 +37,7 @@ void UnmarkHorizon(PathMove* node);
 
 // ---- NewPathMove's inline part: a node from the spare list, or a new slab of them --------------
 namespace linenodes {
-extern PathMove* spareNodes;
+extern thread_local constinit PathMove* spareNodes;
 }  // namespace linenodes
 
 PathMove* NewPathMoveFromSlab();

@@ -20,9 +20,9 @@ TtSlot* transpositionTable = nullptr;
 uint8_t* tableStamps = nullptr;
 uint8_t* tableTags = nullptr;
 
-uint64_t ttProbes = 0;
-uint64_t ttHits = 0;
-uint64_t ttStores = 0;
+thread_local constinit uint64_t ttProbes = 0;
+thread_local constinit uint64_t ttHits = 0;
+thread_local constinit uint64_t ttStores = 0;
 
 namespace {
 

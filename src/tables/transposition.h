@@ -90,9 +90,10 @@ struct TableResult {
     uint32_t packedMove;
 };
 
-extern uint64_t ttProbes;
-extern uint64_t ttHits;
-extern uint64_t ttStores;
+// Each searching thread counts its own.
+extern thread_local constinit uint64_t ttProbes;
+extern thread_local constinit uint64_t ttHits;
+extern thread_local constinit uint64_t ttStores;
 
 // Installs the settings, prints them (22 lines) and replaces the table with a fresh one of
 // 2^width entries; the live index width is one less (two levels). A width below 8 ends the

@@ -63,8 +63,8 @@ void BeginEdit(Colour side) {
     placedColour = White;
     ClearDescription(edited);
     // The board has the description's layout: the same border, the same codes on the squares.
-    static_assert(sizeof edited.cells == sizeof board);
-    memcpy(edited.cells, board, sizeof edited.cells);
+    static_assert(sizeof edited.cells == sizeof board.All());
+    memcpy(edited.cells, board.All(), sizeof edited.cells);
     edited.side = side;
 }
 

@@ -128,10 +128,10 @@ TEST(LoadFen, StartFenGivesTheStartPositionsBoardSumsAndKey) {
     const HashKey startKey = keyHistory[0];
     const uint32_t startMaterial[2] = {materialSum[0], materialSum[1]};
     PieceCode startBoard[BoardCells];
-    memcpy(startBoard, board, sizeof board);
+    memcpy(startBoard, board.All(), sizeof board.All());
 
     ASSERT_NO_FATAL_FAILURE(SetUpEngine(StartFen));
-    EXPECT_EQ(memcmp(startBoard, board, sizeof board), 0);
+    EXPECT_EQ(memcmp(startBoard, board.All(), sizeof board.All()), 0);
     EXPECT_TRUE(SameKey(keyHistory[0], startKey));
     EXPECT_EQ(materialSum[White], startMaterial[White]);
     EXPECT_EQ(materialSum[Black], startMaterial[Black]);
@@ -203,9 +203,9 @@ class LoadBadFen : public ::testing::TestWithParam<BadFen> {};
 TEST_P(LoadBadFen, IsRefusedAndKeepsThePreviousPosition) {
     ASSERT_NO_FATAL_FAILURE(SetUpEngine(KiwipeteFen));
     PieceCode boardBefore[BoardCells];
-    memcpy(boardBefore, board, sizeof board);
+    memcpy(boardBefore, board.All(), sizeof board.All());
     PieceEntry listsBefore[2][16];
-    memcpy(listsBefore, pieceList, sizeof pieceList);
+    memcpy(listsBefore, pieceList.All(), sizeof pieceList.All());
     const HashKey keyBefore = keyHistory[0];
     const uint32_t materialBefore[2] = {materialSum[0], materialSum[1]};
 
@@ -215,8 +215,8 @@ TEST_P(LoadBadFen, IsRefusedAndKeepsThePreviousPosition) {
     EXPECT_FALSE(loaded);
     EXPECT_NE(error.find(GetParam().error), std::string::npos) << "message: " << error;
 
-    EXPECT_EQ(memcmp(boardBefore, board, sizeof board), 0);
-    EXPECT_EQ(memcmp(listsBefore, pieceList, sizeof pieceList), 0);
+    EXPECT_EQ(memcmp(boardBefore, board.All(), sizeof board.All()), 0);
+    EXPECT_EQ(memcmp(listsBefore, pieceList.All(), sizeof pieceList.All()), 0);
     EXPECT_EQ(pieceCount[White], 16);
     EXPECT_EQ(pieceCount[Black], 16);
     EXPECT_TRUE(SameKey(keyHistory[0], keyBefore));

@@ -65,14 +65,14 @@ struct RawState {
 
 RawState Raw() {
     RawState r{};
-    memcpy(r.board, board, sizeof board);
-    memcpy(r.pieceList, pieceList, sizeof pieceList);
-    memcpy(r.pieceCount, pieceCount, sizeof pieceCount);
-    memcpy(r.pieceIndex, pieceIndex, sizeof pieceIndex);
-    memcpy(r.pieceBits, pieceBits, sizeof pieceBits);
-    memcpy(r.kingSquare, kingSquare, sizeof kingSquare);
-    memcpy(r.materialSum, materialSum, sizeof materialSum);
-    memcpy(r.placementSum, placementSum, sizeof placementSum);
+    memcpy(r.board, board.All(), sizeof board.All());
+    memcpy(r.pieceList, pieceList.All(), sizeof pieceList.All());
+    memcpy(r.pieceCount, pieceCount.All(), sizeof pieceCount.All());
+    memcpy(r.pieceIndex, pieceIndex.All(), sizeof pieceIndex.All());
+    memcpy(r.pieceBits, pieceBits.All(), sizeof pieceBits.All());
+    memcpy(r.kingSquare, kingSquare.All(), sizeof kingSquare.All());
+    memcpy(r.materialSum, materialSum.All(), sizeof materialSum.All());
+    memcpy(r.placementSum, placementSum.All(), sizeof placementSum.All());
     r.sideToMove = sideToMove;
     r.gamePly = gamePly;
     r.lastToSquare = lastToSquare;

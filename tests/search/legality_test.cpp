@@ -66,7 +66,7 @@ bool Listed(const std::vector<Move>& legal, const Move& move) {
 
 void ExpectAgreement(bool everyFromSquare) {
     const std::vector<Move> legal = LegalMoves();
-    const std::vector<PieceCode> cells(board, board + BoardCells);
+    const std::vector<PieceCode> cells(board.All(), board.All() + BoardCells);
     int accepted = 0;
     for (const Move& move : DecodedCandidates(everyFromSquare)) {
         const bool listed = Listed(legal, move);
@@ -79,7 +79,7 @@ void ExpectAgreement(bool everyFromSquare) {
     for (const Move& move : legal)
         EXPECT_TRUE(IsLegalMove(move));
     EXPECT_EQ(accepted, static_cast<int>(legal.size()));
-    EXPECT_EQ(std::vector<PieceCode>(board, board + BoardCells), cells);
+    EXPECT_EQ(std::vector<PieceCode>(board.All(), board.All() + BoardCells), cells);
 }
 
 class TableMoveLegality : public ::testing::TestWithParam<LegalityCase> {};

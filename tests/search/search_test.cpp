@@ -58,7 +58,7 @@ struct Snapshot {
 };
 
 Snapshot Take() {
-    return Snapshot{std::vector<PieceCode>(board, board + BoardCells), keyHistory[gamePly], gamePly,
+    return Snapshot{std::vector<PieceCode>(board.All(), board.All() + BoardCells), keyHistory[gamePly], gamePly,
                     sideToMove};
 }
 

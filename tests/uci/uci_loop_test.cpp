@@ -58,8 +58,8 @@ struct PositionSnapshot {
 
 PositionSnapshot Snapshot() {
     PositionSnapshot s{};
-    memcpy(s.cells, board, sizeof board);
-    memcpy(s.lists, pieceList, sizeof pieceList);
+    memcpy(s.cells, board.All(), sizeof board.All());
+    memcpy(s.lists, pieceList.All(), sizeof pieceList.All());
     s.counts[0] = pieceCount[0];
     s.counts[1] = pieceCount[1];
     s.side = sideToMove;
