@@ -42,6 +42,9 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor, as_completed
 
+import chess_rules
+import xboard_reader
+
 SKIP_STATUS = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.dirname(os.path.dirname(HERE))
@@ -64,10 +67,11 @@ MATE_CLAIM = re.compile(r"^\[\w+\] Mate\s*$|\bmates\b|^(1-0|0-1)\s*\{")
 DRAW_CLAIM = re.compile(r"^\[\w+\] Stalemate\s*$|\bis a draw\b|^1/2-1/2\s*\{")
 STALEMATE_WORD = re.compile(r"stalemate", re.IGNORECASE)
 
-FAULT_KINDS = ("illegal", "hang", "crash", "time", "error_line", "false_claim", "counters")
+FAULT_KINDS = ("illegal", "hang", "crash", "time", "error_line", "false_claim", "counters",
+               "protocol")
 FAULT_NAMES = {"illegal": "illegal", "hang": "hangs", "crash": "crashes", "time": "time losses",
                "error_line": "error lines", "false_claim": "false claims",
-               "counters": "counter faults"}
+               "counters": "counter faults", "protocol": "protocol faults"}
 
 
 class Fault(Exception):
@@ -229,10 +233,11 @@ class Oracle:
             if done(line):
                 return seen
 
-    def query(self, moves):
+    def query(self, moves, fen=None):
         if self.child is None or self.child.process.poll() is not None:
             self._start()
-        position = "position startpos" + (" moves " + " ".join(moves) if moves else "")
+        position = ("position fen " + fen if fen else "position startpos") + \
+            (" moves " + " ".join(moves) if moves else "")
         # "d" answers at once; "go perft" runs in Stockfish's search thread, so it goes second.
         self.child.send(position + "\nd\n")
         shown = self._read_until(lambda line: line.startswith("Checkers:"))
@@ -635,6 +640,237 @@ class UciPlayer(Player):
 
 
 # ---------------------------------------------------------------------------------------------
+# Strict mode: games from set-up positions, every line read as the protocol text says a GUI does
+
+# Placements with kings and rooks at home, each played with every subset of its castling
+# rights (so with rights the pieces' places would suggest and the position does not have).
+CASTLING_PLACEMENTS = [
+    ("r3k2r/pppq1ppp/2npbn2/2b1p3/2B1P3/2NPBN2/PPPQ1PPP/R3K2R", "KQkq"),
+    ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R", "KQkq"),
+    ("r3k2r/ppp2ppp/8/3pp3/3PP3/8/PPP2PPP/R3K2R", "KQkq"),
+    # White has castled; Black's king and rooks are at home.
+    ("r3k2r/pbppqppp/1pn2n2/4p3/2B1P3/2NP1N2/PPP2PPP/R2Q1RK1", "kq"),
+]
+# Positions with an en-passant square (a capture there legal, pinned, or not possible), with
+# promotions near, and the set-ups that broke in GUIs.
+OTHER_POSITIONS = [
+    "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    "rnbqkbnr/pppp1ppp/8/8/3Pp3/2N2N2/PPP1PPPP/R1BQKB1R b KQkq d3 0 3",
+    "rnbqkbnr/ppp1pppp/8/2PpP3/8/8/PP1P1PPP/RNBQKBNR w KQkq d6 0 3",
+    "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+    "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 2",
+    "8/8/8/8/2pP4/8/8/2K1k3 b - d3 0 1",
+    "r3k2r/8/8/8/3pP3/8/8/R3K2R b KQkq e3 0 1",
+    "8/8/8/8/8/8/2Q1p1K1/k7 b - - 0 1",
+    "3r4/2P4k/8/8/8/8/8/K7 w - - 0 1",
+    "8/2P5/8/8/8/8/5p2/K6k w - - 0 40",
+    "4k3/1P6/8/8/8/8/6p1/4K3 b - - 12 60",
+]
+
+
+def strict_positions():
+    """The set-up positions of strict games: every castling subset of each placement, with
+    each side to move (where that side's opponent is not in check), then the others."""
+    positions = []
+    for placement, rights in CASTLING_PLACEMENTS:
+        subsets = sorted({"".join(c for k, c in enumerate(rights) if mask >> k & 1)
+                          for mask in range(1 << len(rights))}, key=lambda s: (len(s), s))
+        for side in ("w", "b"):
+            for subset in subsets:
+                fen = "%s %s %s - 0 %d" % (placement, side, subset or "-", 9 + len(subset))
+                try:
+                    chess_rules.Board(fen)
+                except chess_rules.IllegalPosition:
+                    continue
+                positions.append(fen)
+    # Interleaved, so that a short run already meets each kind of position.
+    others = list(OTHER_POSITIONS)
+    mixed = []
+    step = max(1, len(positions) // len(others))
+    for k, fen in enumerate(positions):
+        mixed.append(fen)
+        if k % step == step - 1 and others:
+            mixed.append(others.pop(0))
+    return mixed + others
+
+
+def edit_version(fen):
+    """FEN as an edit block leaves it: every castling right whose king and rook are at home,
+    no en-passant square, the fifty-move count at zero."""
+    board = chess_rules.Board(fen)
+    board.castling = "".join(
+        right for right, (king, _, rook, _) in chess_rules.CASTLINGS.items()
+        if board.squares.get(king) == ("K" if right.isupper() else "k") and
+        board.squares.get(rook) == ("R" if right.isupper() else "r"))
+    board.ep = None
+    board.halfmoves = 0
+    return board.fen()
+
+
+def edit_block(fen, dummy_move):
+    """The lines xboard sends to set FEN up on an engine without setboard: Black to move comes
+    from the dummy move a2a3 before "edit" (force; a2a3; edit), or from xboard 4.9's "black"
+    and a second "force" (force; black; force; edit)."""
+    board = chess_rules.Board(fen)
+    lines = ["force"]
+    if not board.white:
+        # The engine has just had "new": the dummy move is played from the start position.
+        lines += ["a2a3"] if dummy_move else ["black", "force"]
+    lines += ["edit", "#"]
+    for white in (True, False):
+        if not white:
+            lines.append("c")
+        for square, piece in sorted(board.squares.items()):
+            if piece.isupper() == white:
+                lines.append(piece.upper() + square)
+    return lines + ["."]
+
+
+class StrictXboardPlayer(XboardPlayer):
+    """An xboard engine read the way the protocol text says a GUI reads it: any deviation is a
+    fault of kind "protocol"; refusals of what the referee sends (only legal moves and
+    commands the engine declared) are error lines."""
+
+    def start(self, limits):
+        self.spawn()
+        self.child.send("xboard\nprotover 2\n")
+        deadline = time.monotonic() + START_UP_SECONDS
+        self.features = {}
+        self.expect_refusal = None
+        self.refusals = []
+        while True:
+            try:
+                line = self.child.readline(deadline)
+            except EOFError:
+                raise Fault("crash", self, "%s ended while starting (%s)" % (
+                    self.name, describe_status(self.child.exit_status(2))))
+            if line is None:
+                raise Fault("hang", self, "%s sent no 'feature done=1'" % self.name)
+            if "feature" in line and not line.startswith("feature "):
+                self.game.note_fault("protocol", self, "%s: %r: a feature line must begin with "
+                                     "'feature'" % (self.name, line))
+            if line.startswith("feature "):
+                for name, value in re.findall(r'(\w+)=("[^"]*"|\S*)', line):
+                    self.features[name] = value
+                    if name != "done":
+                        self.child.send("accepted %s\n" % name)
+                if self.features.get("done") == "1":
+                    break
+        if self.features.get("setboard") != "1" and not self.game.by_edit:
+            self.game.note_fault("protocol", self, "%s declares no setboard=1: a GUI sets the "
+                                 "position up with edit, which cannot carry castling rights, "
+                                 "the en-passant square or the move counts" % self.name)
+        self.prefix = "usermove " if self.features.get("usermove") == "1" else ""
+        lines = ["new", "random"] + limits.xboard_level() + ["post", "hard", "easy"]
+        self.child.send("".join(line + "\n" for line in lines))
+        self.ping("starting")
+        self.forced = False
+
+    def screen(self, line):
+        # After the result a GUI no longer takes moves or thinking from the engine.
+        board = None if self.finished else self.game.board
+        kind, value, faults = xboard_reader.read_line(line, board)
+        if self.finished and kind in ("move", "thinking"):
+            faults = []
+        self.last = (kind, value)
+        for fault in faults:
+            self.game.note_fault("protocol", self, "%s: %s" % (self.name, fault))
+        if kind in ("illegal", "error"):
+            if self.expect_refusal is not None:
+                self.refusals.append((kind, value, line))
+            else:
+                self.game.note_fault("error_line", self, "%s refuses: %r" % (self.name, line))
+        elif kind == "result":
+            self.claims.append((len(self.game.moves), value))
+        elif kind == "draw":
+            self.draw_offer = True
+        elif kind == "thinking":
+            self.game.thinking_lines += 1
+        elif kind == "other" and (MATE_CLAIM.search(line) or DRAW_CLAIM.search(line)):
+            self.claims.append((len(self.game.moves), line.strip()))
+
+    def set_position(self, fen, moves, dummy_move):
+        if self.game.by_edit:
+            text = "".join(line + "\n" for line in edit_block(fen, dummy_move))
+        else:
+            text = "force\nsetboard %s\n" % fen
+        self.child.send(text + "".join(self.prefix + m + "\n" for m in moves))
+        self.forced = True
+        self.known = len(moves)
+
+    def answer_draw(self):
+        self.draw_offer = False
+        self.child.send("draw\n")
+        self.ping("answering a draw offer")
+        accepted, self.draw_offer = self.draw_offer, False
+        return accepted
+
+    def refuse(self, word, board):
+        """Sends a move that is not legal; the engine must answer 'Illegal move: WORD' (or with
+        a reason) before the pong, and play nothing."""
+        self.expect_refusal = word
+        self.refusals = []
+        self.child.send(self.prefix + word + "\n")
+        seen = self.ping("refusing an illegal move")
+        self.expect_refusal = None
+        if any(l.startswith("move") for l in seen):
+            self.game.note_fault("protocol", self, "%s played after the illegal move %r: %r"
+                                 % (self.name, word, seen))
+        wanted = [r for r in self.refusals if r[0] == "illegal" and r[1] == word]
+        if len(wanted) != 1 or len(self.refusals) != 1:
+            self.game.note_fault("protocol", self, "%s answered the illegal move %r with %r, "
+                                 "not one 'Illegal move: %s'" % (self.name, word, seen, word))
+        self.game.refusals += 1
+
+    def turn(self, moves, clocks, limits, deadline_seconds):
+        pending = moves[self.known:]
+        text = self.clock_lines(clocks, limits)
+        if self.forced or not pending:
+            text = "".join(self.prefix + m + "\n" for m in pending) + text + "go\n"
+            self.forced = False
+        else:
+            text += self.prefix + pending[0] + "\n"
+        self.known = len(moves)
+        self.draw_offer = False
+        self.child.send(text)
+        started = time.monotonic()
+        deadline = started + deadline_seconds
+        while True:
+            self.read(deadline, "thinking")
+            elapsed = time.monotonic() - started
+            kind, value = self.last
+            if kind == "resign":
+                return "resign", None, elapsed
+            if kind == "move":
+                self.known += 1
+                return ("move", value, elapsed) if value else ("unreadable", None, elapsed)
+
+    def last_move(self, moves, limits, clocks):
+        pending = moves[self.known:]
+        text = self.clock_lines(clocks, limits)
+        text += "".join(self.prefix + m + "\n" for m in pending)
+        if self.forced:
+            text += "go\n"
+        self.known = len(moves)
+        self.game.pings += 1
+        pong = "pong %d" % self.game.pings
+        self.child.send(text + "ping %d\n" % self.game.pings)
+        deadline = time.monotonic() + ANSWER_SECONDS
+        while True:
+            line = self.read(deadline, "answering the last move").strip()
+            if line == pong:
+                return
+            if self.last[0] == "move":
+                self.game.note_fault("illegal", self, "%s moved in a finished game: %r"
+                                     % (self.name, line))
+            if self.last[0] == "resign":
+                self.claims.append((len(moves), "resign"))
+                self.finished = True
+                self.check_counters(self.drain(0))
+                return
+
+
+# ---------------------------------------------------------------------------------------------
 # One game
 
 
@@ -656,6 +892,12 @@ class Game:
         self.draw_offers = 0
         self.longest = 0.0
         self.closest = None     # (seconds left, seconds taken, ply) of the tightest move
+        self.start_fen = None    # a strict game's set-up position (None: the start position)
+        self.board = None        # the same game on the referee's own board (strict games)
+        self.by_edit = False     # the set-up sent as an edit block instead of setboard
+        self.thinking_lines = 0
+        self.refusals = 0
+        self.draws_declined = 0
 
     def note_fault(self, kind, player, text):
         self.faults.append((kind, player.name if player else "referee", text))
@@ -691,8 +933,17 @@ class Game:
         a_white = self.index % 2 == 0
         colours = ("white", "black") if a_white else ("black", "white")
         players = {}
+        if config.strict:
+            self.start_fen = config.positions[self.index % len(config.positions)]
+            # Every fourth game is set up by an edit block, as a GUI does for an engine without
+            # setboard: the position made one an edit block can say.
+            self.by_edit = self.index % 4 == 3
+            if self.by_edit:
+                self.start_fen = edit_version(self.start_fen)
         for label, protocol, command, colour in zip("AB", protocols, config.commands, colours):
             kind = XboardPlayer if protocol == "xboard" else UciPlayer
+            if config.strict:
+                kind = StrictXboardPlayer
             players[colour] = kind(label, protocol, command, colour, self)
         self.players = players
         self.protocols = protocols
@@ -720,17 +971,25 @@ class Game:
             else:
                 player.start(limits)
 
-        # The opening: random legal plies that leave a playable position.
-        plies = 0 if self.index % 5 == 4 else self.config.opening_plies
-        self.position = self.oracle.query([])
-        while len(self.opening) < plies:
-            candidate = self.opening + [rng.choice(self.position.legal)]
-            after = self.oracle.query(candidate)
-            if after.legal:
-                self.opening, self.position = candidate, after
-        self.moves = list(self.opening)
-        for player in players.values():
-            player.set_opening(self.moves)
+        if self.config.strict:
+            self.strict_opening(players, rng)
+        else:
+            # The opening: random legal plies that leave a playable position.
+            plies = 0 if self.index % 5 == 4 else self.config.opening_plies
+            self.position = self.oracle.query([])
+            while len(self.opening) < plies:
+                candidate = self.opening + [rng.choice(self.position.legal)]
+                after = self.oracle.query(candidate)
+                if after.legal:
+                    self.opening, self.position = candidate, after
+            self.moves = list(self.opening)
+            for player in players.values():
+                player.set_opening(self.moves)
+        # A strict game's probes: an illegal move and a draw offer to the side to move, at
+        # plies that differ from game to game.
+        # (Games go in pairs with the colours swapped, so each engine meets both.)
+        probe_ply = len(self.moves) + 1 + self.index // 2 % 5
+        offer_plies = {len(self.moves) + 2 + self.index // 2 % 7, len(self.moves) + 31}
 
         repetitions = {self.position.repetition_key(): 1}
         base = limits.base if limits.uses_clock() else 0.0
@@ -746,6 +1005,13 @@ class Game:
                 if mover.answer_draw():
                     return self.finish("1/2-1/2", "draw agreed", "Draw agreed")
             other.draw_offer = False
+            if self.config.strict and len(self.moves) == probe_ply:
+                mover.refuse(self.illegal_word(rng), self.before_last)
+            if self.config.strict and len(self.moves) in offer_plies:
+                # An opponent's offer, as a GUI passes it on; silence declines it.
+                if mover.answer_draw():
+                    return self.finish("1/2-1/2", "draw agreed", "Draw agreed")
+                self.draws_declined += 1
             if limits.uses_clock():
                 allowed = clocks[colour]
             elif limits.per_move is not None:
@@ -770,6 +1036,9 @@ class Game:
                 mover.check_counters(mover.drain(0))
                 winner = "0-1" if colour == "white" else "1-0"
                 return self.finish(winner, "resignation", "%s resigns" % colour.capitalize())
+            if kind == "unreadable":
+                winner = "0-1" if colour == "white" else "1-0"
+                return self.finish(winner, "unreadable move", "Unreadable move by %s" % colour)
             if move not in self.position.legal:
                 self.note_fault("illegal", mover, "%s played %r at ply %d; legal: %s"
                                 % (mover.name, move, len(self.moves) + 1,
@@ -778,7 +1047,7 @@ class Game:
                 return self.finish(winner, "illegal move", "Illegal move by %s" % colour)
             self.moves.append(move)
             self.engine_plies += 1
-            self.position = self.oracle.query(self.moves)
+            self.advance(move)
             key = self.position.repetition_key()
             repetitions[key] = repetitions.get(key, 0) + 1
             verdict = self.adjudicate(repetitions)
@@ -789,6 +1058,53 @@ class Game:
                 return self.finish(result, reason, text)
             if len(self.moves) >= self.config.max_plies:
                 return self.finish("1/2-1/2", "ply limit", "Adjudicated at the ply limit")
+
+    def advance(self, move):
+        """The game one move on: the oracle's position, and in strict games the referee's
+        own board, which must agree with it."""
+        self.position = self.oracle.query(self.moves, self.start_fen)
+        if self.board is None:
+            return
+        self.before_last = self.board
+        self.board = self.board.after(move)
+        mine = self.board.fen().split()[:3]
+        theirs = self.position.fen.split()[:3]
+        if mine != theirs:
+            raise OracleError("the referee's board %s and Stockfish's %s differ after %s"
+                              % (" ".join(mine), " ".join(theirs), " ".join(self.moves)))
+
+    def strict_opening(self, players, rng):
+        """Sets the game's position up on both engines (setboard, or an edit block); in every
+        other pair of games the referee plays the first move itself, a castling or an
+        en-passant capture where one is legal, which both engines must take in."""
+        self.board = chess_rules.Board(self.start_fen)
+        self.before_last = self.board
+        self.position = self.oracle.query([], self.start_fen)
+        special = [m for m in self.board.legal_moves()
+                   if self.board.squares[m[:2]] in "Kk" and abs(ord(m[0]) - ord(m[2])) == 2
+                   or self.board.squares[m[:2]] in "Pp" and m[2:4] == self.board.ep]
+        if special and self.index // 2 % 2 == 1:
+            self.opening = [rng.choice(sorted(special))]
+        for player in players.values():
+            player.set_position(self.start_fen, self.opening, self.index // 4 % 2 == 1)
+        self.moves = []
+        for move in self.opening:
+            self.moves.append(move)
+            self.advance(move)
+
+    def illegal_word(self, rng):
+        """A move in coordinates that is not legal for the side whose move the engine waits
+        for (the position before the last move): a piece of that side sent where it cannot
+        go."""
+        board = self.before_last
+        legal = set(board.legal_moves())
+        own = sorted(s for s, p in board.squares.items() if board.own(p, board.white))
+        targets = [f + r for f in chess_rules.FILES for r in "12345678"]
+        while True:
+            word = rng.choice(own) + rng.choice(targets)
+            if word[:2] != word[2:] and word not in legal and \
+                    not any(m.startswith(word) for m in legal):
+                return word
 
     def finish(self, result, reason, text):
         self.end(result, reason)
@@ -829,7 +1145,9 @@ class Game:
 
     def summary_line(self):
         pairing = "%s-%s" % (self.white.protocol, self.black.protocol)
-        faults = "; ".join("%s %s: %s" % (kind, who, text) for kind, who, text in self.faults)
+        faults = "; ".join("%s %s: %s" % (kind, who, text) for kind, who, text in self.faults[:4])
+        if len(self.faults) > 4:
+            faults += "; and %d more (the game's log has them all)" % (len(self.faults) - 4)
         return "game %d %s white=%s black=%s %s %s, %d plies, %.1f s%s\n  moves: %s" % (
             self.index + 1, pairing, self.white.label, self.black.label, self.result,
             self.reason, len(self.moves), self.seconds, ("; FAULTS: " + faults) if faults else "",
@@ -851,7 +1169,9 @@ class Config:
         self.commands = tuple([os.path.abspath(c[0]) if os.sep in c[0] else c[0]] + c[1:]
                               for c in (args.engine_a or [args.engine],
                                         args.engine_b or [args.engine]))
-        self.protocol = args.protocol
+        self.protocol = "xboard" if args.strict else args.protocol
+        self.strict = args.strict
+        self.positions = strict_positions() if args.strict else []
         self.seed = args.seed
         self.opening_plies = args.opening_plies
         self.hang_margin = args.hang_margin
@@ -904,6 +1224,9 @@ def build_parser():
     parser.add_argument("--grace", type=float, default=0.0,
                         help="seconds a move may run over the clock before it loses on time, as a "
                              "GUI's time margin (default 0)")
+    parser.add_argument("--strict", action="store_true",
+                        help="xboard games from set-up positions (setboard, some by edit), every "
+                             "line read as the protocol text says a GUI does")
     parser.add_argument("--opening-plies", type=int, default=4)
     parser.add_argument("--max-plies", type=int, default=1000)
     parser.add_argument("--seed", default="zorvani")
@@ -960,7 +1283,9 @@ def main(argv=None):
                 os.makedirs(os.path.join(args.out, folder), exist_ok=True)
                 with open(os.path.join(args.out, folder, "game-%d.log" % (game.index + 1)),
                           "w") as f:
-                    f.write(game.summary_line() + "\n\n" + "\n".join(game.log) + "\n")
+                    f.write(game.summary_line() + "\n\n" +
+                            "".join("%s %s: %s\n" % fault for fault in game.faults) + "\n" +
+                            "\n".join(game.log) + "\n")
             if not game.faults and not args.quiet and len(games) % max(1, args.games // 10) == 0:
                 print("soak: %d of %d games played" % (len(games), args.games), flush=True)
     for oracle in oracles:
@@ -1005,10 +1330,12 @@ def summarize(games, config, elapsed):
         % (len(games), plies, engine_plies, counts["illegal"], counts["hang"], counts["crash"],
            counts["time"], counts["error_line"], counts["false_claim"], counts["counters"],
            elapsed),
-        "  time control %s%s, pairings %s, openings of %d random plies"
+        "  time control %s%s, pairings %s, %s"
         % (config.limits.describe(),
            " (grace %g s)" % config.grace if config.grace else "",
-           ", ".join("%s %d" % kv for kv in sorted(pairings.items())), config.opening_plies),
+           ", ".join("%s %d" % kv for kv in sorted(pairings.items())),
+           "from set-up positions" if config.strict else
+           "openings of %d random plies" % config.opening_plies),
         "  results: %s; A won %d, B won %d, draws %d"
         % (", ".join("%s %d" % kv for kv in sorted(results.items())), a_score,
            sum(1 for g in games if g.result in ("1-0", "0-1")) - a_score,
@@ -1016,6 +1343,16 @@ def summarize(games, config, elapsed):
         "  endings: %s" % ", ".join("%s %d" % kv for kv in sorted(reasons.items())),
         "  draw offers passed on: %d" % sum(g.draw_offers for g in games),
     ]
+    if config.strict:
+        by_edit = sum(1 for g in games if g.by_edit)
+        head, tail = lines[0].rsplit(" in ", 1)
+        lines[0] = "%s, %d protocol faults in %s" % (head, counts["protocol"], tail)
+        lines.append("  strict: %d set-up positions (%d games by setboard, %d by edit), %d "
+                     "thinking lines read and replayed, %d illegal moves refused, %d draw "
+                     "offers declined by silence"
+                     % (len({g.start_fen for g in games}), len(games) - by_edit, by_edit,
+                        sum(g.thinking_lines for g in games), sum(g.refusals for g in games),
+                        sum(g.draws_declined for g in games)))
     if games:
         longest = max(games, key=lambda g: g.longest)
         text = "  longest move %.3f s (game %d)" % (longest.longest, longest.index + 1)

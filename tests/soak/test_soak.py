@@ -10,7 +10,9 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import chess_rules  # noqa: E402
 import run_soak  # noqa: E402
+import xboard_reader  # noqa: E402
 
 FAKE = [sys.executable, os.path.join(HERE, "fake_engine.py")]
 # Both knights out and back twice: the start position for the third time after 8 plies.
@@ -130,6 +132,136 @@ class Referee(unittest.TestCase):
     def test_castling_reaches_the_record_as_king_moves(self):
         game = play("xboard", ["--script", CASTLING], ["--script", CASTLING])
         self.assertEqual(game.moves[6:8], ["e1g1", "e8g8"])
+
+
+STRICT_FAKE = [sys.executable, os.path.join(HERE, "fake_protocol_engine.py")]
+CASTLE_BOTH = "r3k2r/pppq1ppp/2npbn2/2b1p3/2B1P3/2NPBN2/PPPQ1PPP/R3K2R w KQkq - 0 9"
+NO_RIGHTS = "r3k2r/pbppqppp/1pn2n2/4p3/2B1P3/2NP1N2/PPP2PPP/R2Q1RK1 b - - 0 8"
+EN_PASSANT = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"
+BLACK_TO_MOVE = "8/8/8/8/8/8/2Q1p1K1/k7 b - - 0 1"
+
+# name, fault of engine A (White in game 1, Black in game 2), positions of games 1 to 4 (the
+# fourth is set up by an edit block), faults expected {kind: "A"}
+STRICT_CASES = [
+    ("protocol spoken as written", "", [CASTLE_BOTH, NO_RIGHTS, EN_PASSANT, BLACK_TO_MOVE], {}),
+    ("prompt before the first feature line", "prompt", [CASTLE_BOTH], {"protocol", "hang"}),
+    ("no setboard feature", "nosetboard", [CASTLE_BOTH], {"protocol"}),
+    ("moves with dashes and blanks", "dashes", [EN_PASSANT], {"protocol"}),
+    ("castling written 0-0", "zero-castle", [CASTLE_BOTH], {"protocol"}),
+    ("move count behind the PV", "pv-count", [EN_PASSANT], {"protocol"}),
+    ("PV moves with dashes", "pv-dash", [EN_PASSANT], {"protocol"}),
+    ("draw declined in words", "decline", [NO_RIGHTS] * 3, {"protocol"}),
+    ("refusal in the wrong form", "refusal", [EN_PASSANT] * 2, {"protocol"}),
+    ("an illegal move ignored in silence", "no-refusal", [EN_PASSANT] * 2, {"protocol"}),
+    # The illegal move is in the PV before it is played.
+    ("castling rights of setboard ignored", "ignore-rights", [NO_RIGHTS] * 2,
+     {"illegal", "protocol"}),
+    ("Black to move lost at force", "forget-side", [CASTLE_BOTH] * 3 + [BLACK_TO_MOVE],
+     {"illegal", "protocol"}),
+    ("a line beginning with Black", "black-word", [BLACK_TO_MOVE], {"false_claim"}),
+]
+
+
+def play_strict(fault, positions, games):
+    def command(options):
+        return shlex.join(STRICT_FAKE + options)
+    args = run_soak.build_parser().parse_args(
+        ["--strict", "--engine-a", command(["--fault", fault] if fault else []),
+         "--engine-b", command(["--seed", "2"]), "--tc", "1+0", "--hang-margin", "1",
+         "--max-plies", "40"])
+    config = run_soak.Config(args)
+    config.positions = positions
+    oracle = run_soak.Oracle(run_soak.find_stockfish(None))
+    try:
+        return [run_soak.Game(index, config, oracle).play() for index in range(games)]
+    finally:
+        oracle.close()
+
+
+class StrictReferee(unittest.TestCase):
+    def test_cases(self):
+        for name, fault, positions, expected in STRICT_CASES:
+            with self.subTest(name):
+                # A hang at the start costs the whole start-up time: one game shows it.
+                count = {"": 4, "forget-side": 4, "prompt": 1}.get(fault, 2)
+                games = play_strict(fault, positions, count)
+                found = {(kind, who.split("(")[1][0]) for game in games
+                         for kind, who, _ in game.faults}
+                self.assertEqual(found, {(kind, "A") for kind in expected},
+                                 [game.faults[:3] for game in games])
+
+    def test_positions_cover_every_castling_subset(self):
+        rights = {fen.split()[2] for fen in run_soak.strict_positions()}
+        subsets = {"".join(c for k, c in enumerate("KQkq") if mask >> k & 1) or "-"
+                   for mask in range(16)}
+        self.assertLessEqual(subsets, rights)
+        self.assertTrue(any(fen.split()[3] != "-" for fen in run_soak.strict_positions()))
+
+
+class Rules(unittest.TestCase):
+    """The referee's own move generator against published perft counts, and its reading of
+    moves and thinking lines."""
+
+    PERFT = [
+        ("start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3, 8902),
+        ("kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2,
+         2039),
+        ("position 3", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, 43238),
+        ("position 4", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3,
+         9467),
+        ("position 5", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2, 1486),
+    ]
+
+    def test_perft(self):
+        for name, fen, depth, nodes in self.PERFT:
+            with self.subTest(name):
+                self.assertEqual(chess_rules.perft(chess_rules.Board(fen), depth), nodes)
+
+    def test_reading(self):
+        board = chess_rules.Board(CASTLE_BOTH)
+        ep = chess_rules.Board(EN_PASSANT)
+        promotion = chess_rules.Board("3r4/2P4k/8/8/8/8/8/K7 w - - 0 1")
+        cases = [
+            # line, board, kind, value, faults expected
+            ("move e1g1", board, "move", "e1g1", False),
+            ("move O-O-O", board, "move", "e1c1", False),
+            ("move 0-0", board, "move", None, True),
+            ("move  e1-g1 ", board, "move", None, True),
+            ("move e5f6", ep, "move", "e5f6", False),
+            ("move exf6", ep, "move", "e5f6", False),
+            ("move c7d8n", promotion, "move", "c7d8n", False),
+            ("move cxd8=Q+", promotion, "move", "c7d8q", False),
+            ("move c7d8N", promotion, "move", None, True),
+            ("Illegal move: e2e5", board, "illegal", "e2e5", False),
+            ("Illegal move (in check): e2e5", board, "illegal", "e2e5", False),
+            ("ERROR: illegal move 'e5-f6'", board, "error", None, True),
+            ("Error (unknown command): foo", board, "error", "foo", False),
+            ("offer draw", board, "draw", None, False),
+            ("draw offer declined!", board, "draw", None, True),
+            ("1/2-1/2 {Draw by repetition}", board, "result", "1/2-1/2 {Draw by repetition}",
+             False),
+            ("Black to move", board, "result", "0-1 {Black mates}", False),
+            ("> feature done=0", board, "other", "> feature done=0", True),
+            (" 5  34  120  5000  e1g1 e8c8 a1d1", board, "thinking", None, False),
+            ("5 34 120 5000 e1g1 e8c8 a1d1 !", board, "thinking", None, False),
+            ("5 34 120 5000 e1g1 e8c8?", board, "thinking", None, False),
+            ("5 34 120 5000 O-O O-O-O Rad1", board, "thinking", None, False),
+            ("5 34 120 5000 7\t12\te1g1 e8c8", board, "thinking", None, False),
+            ("5 34 120 5000 e1g1  e8c8", board, "thinking", None, True),
+            ("5 34 120 5000 e1g1 e8c8  2", board, "thinking", None, True),
+            ("5 34 120 5000 e1g1 . e8c8", board, "thinking", None, True),
+            ("5 34 120 5000 e1g1 e1c1", board, "thinking", None, True),
+            ("1 -378 0 6 d8d4 c7c8", promotion, "thinking", None, True),
+            ("Choosing default ttMove 1", board, "other", "Choosing default ttMove 1", False),
+        ]
+        for line, position, kind, value, faulty in cases:
+            with self.subTest(line):
+                line = line.replace("\\t", "\t")
+                got_kind, got_value, faults = xboard_reader.read_line(line, position)
+                self.assertEqual(got_kind, kind)
+                if kind != "thinking":
+                    self.assertEqual(got_value, value)
+                self.assertEqual(bool(faults), faulty, faults)
 
 
 if __name__ == "__main__":
