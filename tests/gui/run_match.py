@@ -190,11 +190,12 @@ def start_xboard(instance, programs, args):
     else:
         first = wrapped_command(instance.logs, "zorvani", zorvani_quit_mode,
                                 [args.engine] + args.engine_arg)
-    second = wrapped_command(instance.logs, "opponent", "forward", [programs["opponent"]])
+    second = wrapped_command(instance.logs, "opponent", "forward",
+                             [programs["opponent"]] + args.opponent_arg)
     # The even instances start every game from the opening, which xboard tells both engines
     # move by move (Zorvani in force mode), under-promotions included.
     opening = []
-    if args.opening and instance.number % 2 == 0:
+    if args.opening and (instance.number % 2 == 0 or args.opening_everywhere):
         opening = ["-loadGameFile", os.path.abspath(args.opening), "-loadGameIndex", "1"]
     # A loaded position reaches an engine without setboard as an edit block (after "a2a3" or
     # "black" when Black is to move).
@@ -405,7 +406,8 @@ def split_games(events):
             continue
         # A loaded position's edit block opens its game, so the replay sees the set-up.
         starts = kind == "send" and (text == "go" or COORDINATE_MOVE.match(text) or
-                                     text == "edit" and who == "first")
+                                     text == "edit" and who == "first" or
+                                     text.startswith("setboard ") and who == "first")
         if not in_game and starts:
             current = {"events": [clock_before] if clock_before else [], "start_ms": ms,
                        "end_ms": None, "late": []}
@@ -505,6 +507,19 @@ def special_moves(game, zorvani_white):
             continue
         if kind == "send" and text == "edit":
             editing = True
+            continue
+        if kind == "send" and text.startswith("setboard "):
+            fields = text.split()
+            board = {}
+            for row, line in enumerate(fields[1].split("/")):
+                column = 0
+                for ch in line:
+                    if ch.isdigit():
+                        column += int(ch)
+                    else:
+                        board["abcdefgh"[column] + str(8 - row)] = ch
+                        column += 1
+            white_to_move = fields[2] == "w"
             continue
         if kind == "send" and text in ("white", "black"):
             # Both set the side to move, whatever they do to the engine's colour.
@@ -747,6 +762,10 @@ def judge(instances, args):
                          not NON_CHESS_ENDINGS.search(termination) and
                          CHESS_ENDINGS.search(termination))
             on_time = re.search(r"on time|flag", termination, re.IGNORECASE)
+            if getattr(args, "no_draw_agreed", False) and \
+                    re.search(r"agreed", termination, re.IGNORECASE):
+                failures.append(f"{game_label}: drawn by agreement ({{{termination}}}) while "
+                                f"Zorvani was to decline the opponent's offers")
             # "White wins on time" says that Black's flag fell.
             opponent_flagged = on_time and pgn["result"] in ("1-0", "0-1") and \
                 (pgn["result"] == "1-0") == zorvani_white
@@ -892,6 +911,13 @@ def parse_arguments():
                         help="fail when xboard logs nothing for this long (0: from the clock)")
     parser.add_argument("--opening", help="a PGN game whose moves start every game of the "
                                           "even-numbered instances")
+    parser.add_argument("--opening-everywhere", action="store_true",
+                        help="the --opening starts the games of every instance")
+    parser.add_argument("--opponent-arg", action="append", default=[],
+                        help="an argument for the opponent (repeatable)")
+    parser.add_argument("--no-draw-agreed", action="store_true",
+                        help="a game drawn by agreement fails (the opponent offers draws that "
+                             "Zorvani must decline)")
     parser.add_argument("--position", help="a FEN file whose first position starts every game "
                                            "(xboard -lpf; it sets the position up with edit)")
     parser.add_argument("--uci", action="store_true",
