@@ -27,6 +27,24 @@ constexpr int64_t HardLimitBudgets = 4;
 // of the clock), so it is the backstop, not the rule.
 constexpr int64_t ClockShareDivisor = 8;
 
+// The share of the increment that the budget takes, in eighths. Measured in 129 moves at 2 min
+// + 1 s against HoiChess: a move takes 2.38 of its soft budgets on average (the iteration that
+// starts just before the budget runs out is finished), so the clock rule alone spends a
+// sixtieth of the clock at about 2.4 times that rate and settles where that equals the
+// increment, some 25 increments on the clock, unused to the end of the game. Half the increment
+// in the budget costs about 1.2 increments a move, slightly more than arrives: the clock sinks
+// slowly to about ten increments, where the eighth-of-the-clock limit holds it (replayed over
+// those moves' measured overruns: 92 % of the clock used in a 60-move game, 95 % in a 90-move
+// one, against 76 % and 80 % without).
+constexpr int64_t IncrementShareEighths = 4;
+// Moves to go: the moves left are counted twice over, the measured overrun, plus two moves' worth
+// kept in hand, and never more than the sixty of the game-long rule. Replayed on the same
+// overruns at 40 moves in 1 min, a session ends with about 2.5 s left, its last moves getting
+// some 0.3 s each; counting them once emptied the clock to half a second, at the eighth.
+constexpr int64_t MovesToGoWeight = 2;
+constexpr int64_t MovesToGoReserve = 2;
+constexpr int64_t LongestPlan = 60;
+
 // The hard limit in force for the current search.
 int64_t searchHardLimit = NoHardLimit;
 
@@ -91,6 +109,58 @@ void UseClockBudget(int32_t budgetMs, int64_t remainingMs) {
     timeBudget = budgetMs;
     remainingClockMs = remainingMs;
     hardLimitMs = HardLimitForClock(budgetMs, remainingMs);
+}
+
+TimePlan PlanForClock(const ClockState& clock) {
+    constexpr int64_t Limit = int64_t{10} << 40; // the largest clock "time" passes on
+    const int64_t remaining =
+        clock.remainingMs > Limit ? Limit : clock.remainingMs < -Limit ? -Limit : clock.remainingMs;
+    const int64_t increment =
+        clock.incrementMs > Limit ? Limit : clock.incrementMs < 0 ? 0 : clock.incrementMs;
+    TimePlan plan;
+    if (increment == 0 && clock.movesToGo <= 0) {
+        // The game-long rule, to the millisecond: it counts centiseconds.
+        plan.budgetMs = BudgetFromClock(remaining / 10);
+        plan.hardLimitMs = HardLimitForClock(plan.budgetMs, remaining);
+        return plan;
+    }
+    int64_t budget = 0;
+    if (clock.movesToGo > 0) {
+        int64_t moves = MovesToGoWeight * clock.movesToGo + MovesToGoReserve;
+        if (moves > LongestPlan) moves = LongestPlan;
+        budget = remaining / moves;
+    } else {
+        budget = BudgetFromClock(remaining / 10);
+    }
+    budget += increment * IncrementShareEighths / 8;
+    // The increment comes only after the move: what one move may take is measured against the
+    // clock as it stands, so the budget, like the hard limit, stays within an eighth of it.
+    const int64_t share = remaining / ClockShareDivisor;
+    if (budget > share) budget = share;
+    plan.budgetMs = Saturate(budget);
+    plan.hardLimitMs = HardLimitForClock(plan.budgetMs, remaining);
+    return plan;
+}
+
+TimePlan PlanForMoveTime(int32_t moveMs) {
+    return TimePlan{moveMs, MoveTimeHardLimit(moveMs)};
+}
+
+TimePlan LessOverhead(TimePlan plan, int64_t overheadMs) {
+    if (overheadMs <= 0) return plan;
+    plan.budgetMs = Saturate(int64_t{plan.budgetMs} - overheadMs);
+    if (plan.hardLimitMs != NoHardLimit) plan.hardLimitMs -= overheadMs;
+    return plan;
+}
+
+void UsePlan(const TimePlan& plan) {
+    timeBudget = plan.budgetMs;
+    hardLimitMs = plan.hardLimitMs;
+}
+
+void UseClock(const ClockState& clock, int64_t overheadMs) {
+    UsePlan(LessOverhead(PlanForClock(clock), overheadMs));
+    remainingClockMs = clock.remainingMs;
 }
 
 int64_t MoveTimeHardLimit(int64_t moveMs) {

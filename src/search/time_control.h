@@ -52,6 +52,35 @@ void UseClockBudget(int32_t budgetMs, int64_t remainingMs);
 void UseMoveTime(int32_t budgetMs);
 void UseNoTimeLimit(int32_t budgetMs = DepthOnlyBudget);
 
+// A clock as the protocols describe it before a move: the time left (milliseconds), the
+// increment that arrives once the move is made, and the moves left to the next time control (0:
+// the clock must last the whole game).
+struct ClockState {
+    int64_t remainingMs = 0;
+    int64_t incrementMs = 0;
+    int32_t movesToGo = 0;
+};
+
+// The soft budget and the hard limit of one search, in milliseconds.
+struct TimePlan {
+    int32_t budgetMs = 0;
+    int64_t hardLimitMs = 0;
+};
+
+// The plan for a clock. With no increment and no moves to go, exactly BudgetFromClock of the
+// time left and HardLimitForClock. Moves to go share the clock over the moves left to the
+// control instead of sixty; an increment adds a share of itself. The hard limit never exceeds an
+// eighth of the time left before the increment arrives.
+TimePlan PlanForClock(const ClockState& clock);
+// The plan for a fixed time per move: the whole time as the budget, MoveTimeHardLimit of it.
+TimePlan PlanForMoveTime(int32_t moveMs);
+// Takes the time the GUI loses between the engine and the board off a plan's budget and hard
+// limit alike; 0 or less leaves the plan as it is.
+TimePlan LessOverhead(TimePlan plan, int64_t overheadMs);
+// Sets timeBudget and hardLimitMs from a plan (remainingClockMs from the clock, when there is one).
+void UsePlan(const TimePlan& plan);
+void UseClock(const ClockState& clock, int64_t overheadMs = 0);
+
 // Monotonic wall clock in milliseconds; tests may replace the source (nullptr restores the real
 // clock).
 int64_t ReadMilliseconds();

@@ -38,6 +38,12 @@ constexpr int64_t DeepestDepthLimit = 127;
 // The depth limit of a search that the clock ends, as with the xboard clock commands.
 constexpr int8_t TimedDepthLimit = 32;
 
+// Milliseconds the GUI and the way to it take from each move ("Move Overhead"): they come off
+// every budget and limit, so the move reaches the GUI's clock in time.
+constexpr int64_t DefaultMoveOverheadMs = 10;
+constexpr int64_t LargestMoveOverheadMs = 5000;
+int64_t moveOverheadMs = DefaultMoveOverheadMs;
+
 bool hashIsFixed = false;
 int32_t wantedTableWidth = 0; // from "setoption name Hash"; 0 while none was given
 bool engineSetUp = false;     // a new game has prepared the keys, the board and the table
@@ -78,6 +84,9 @@ void UciCommand(const Words&) {
            static_cast<long long>(defaultMegabytes > 0 ? defaultMegabytes : 1),
            static_cast<long long>(TableMegabytes(tableWidths[std::size(tableWidths) - 1])));
     fputs("option name Clear Hash type button\n", stdout);
+    printf("option name Move Overhead type spin default %lld min 0 max %lld\n",
+           static_cast<long long>(DefaultMoveOverheadMs),
+           static_cast<long long>(LargestMoveOverheadMs));
     fputs("uciok\n", stdout);
 }
 
@@ -114,6 +123,14 @@ void SetOptionCommand(const Words& words) {
             return;
         }
         wantedTableWidth = HashWidthForMegabytes(megabytes);
+    } else if (EqualsIgnoringCase(name, "Move Overhead")) {
+        int64_t ms = 0;
+        if (value.find(' ') != std::string::npos || !ReadNumber(value.c_str(), &ms)) {
+            printf("info string bad Move Overhead value '%s'\n", value.c_str());
+            return;
+        }
+        // Beyond the range the nearest end holds.
+        moveOverheadMs = ms < 0 ? 0 : ms > LargestMoveOverheadMs ? LargestMoveOverheadMs : ms;
     } else if (EqualsIgnoringCase(name, "Clear Hash")) {
         if (engineSetUp) InitTables();
     } else {
@@ -177,6 +194,9 @@ constexpr int64_t NotGiven = std::numeric_limits<int64_t>::min();
 struct GoLimits {
     int64_t whiteMs = NotGiven;
     int64_t blackMs = NotGiven;
+    int64_t whiteIncMs = NotGiven;
+    int64_t blackIncMs = NotGiven;
+    int64_t movesToGo = NotGiven;
     int64_t moveMs = NotGiven;
     int64_t depth = NotGiven;
     int64_t nodes = NotGiven;
@@ -196,12 +216,14 @@ GoLimits ReadGoLimits(const Words& words) {
         int64_t* target = nullptr;
         if (word == "wtime") target = &limits.whiteMs;
         if (word == "btime") target = &limits.blackMs;
+        if (word == "winc") target = &limits.whiteIncMs;
+        if (word == "binc") target = &limits.blackIncMs;
+        if (word == "movestogo") target = &limits.movesToGo;
         if (word == "movetime") target = &limits.moveMs;
         if (word == "depth") target = &limits.depth;
         if (word == "nodes") target = &limits.nodes;
         if (word == "mate") target = &limits.mate;
-        // winc, binc and movestogo are read past: the budget, like the xboard clock's, counts
-        // the time left only. searchmoves is not supported: its moves are passed over.
+        // searchmoves is not supported: its moves are passed over.
         int64_t value = 0;
         if (i + 1 < words.size() && ReadNumber(words[i + 1].c_str(), &value)) {
             if (target != nullptr) *target = value;
@@ -241,7 +263,11 @@ void PrintBestMove(const Move& move) {
 int8_t SetSearchLimits(const GoLimits& limits, bool* bounded) {
     // A GUI that sends only one clock means it for the side to move.
     int64_t clockMs = sideToMove == White ? limits.whiteMs : limits.blackMs;
+    const bool ownClock = clockMs != NotGiven;
     if (clockMs == NotGiven) clockMs = sideToMove == White ? limits.blackMs : limits.whiteMs;
+    // The increment goes with the clock used.
+    const bool whiteClock = (sideToMove == White) == ownClock;
+    const int64_t incrementMs = whiteClock ? limits.whiteIncMs : limits.blackIncMs;
     int8_t depthLimit = static_cast<int8_t>(DeepestDepthLimit);
     if (!limits.infinite && limits.moveMs != NotGiven) {
         // "movetime" is the xboard "st" in milliseconds: the whole time is the budget, and the
@@ -250,11 +276,16 @@ int8_t SetSearchLimits(const GoLimits& limits, bool* bounded) {
             static_cast<int32_t>(limits.moveMs > DepthOnlyBudget ? DepthOnlyBudget
                                  : limits.moveMs < 0             ? 0
                                                                  : limits.moveMs);
-        UseMoveTime(moveMs);
+        UsePlan(LessOverhead(PlanForMoveTime(moveMs), moveOverheadMs));
         depthLimit = TimedDepthLimit;
     } else if (!limits.infinite && clockMs != NotGiven) {
-        // The clock formula counts centiseconds, as the xboard "time" command gives them.
-        UseClockBudget(BudgetFromClock(clockMs / 10), clockMs);
+        ClockState clock;
+        clock.remainingMs = clockMs;
+        clock.incrementMs = incrementMs == NotGiven ? 0 : incrementMs;
+        clock.movesToGo = limits.movesToGo == NotGiven || limits.movesToGo < 0 ? 0
+                          : limits.movesToGo > 1000000 ? 1000000
+                                                       : static_cast<int32_t>(limits.movesToGo);
+        UseClock(clock, moveOverheadMs);
         depthLimit = TimedDepthLimit;
     } else {
         UseNoTimeLimit();
@@ -360,6 +391,7 @@ void ResetUci() {
     SetConsoleSink(nullptr);
     hashIsFixed = false;
     wantedTableWidth = 0;
+    moveOverheadMs = DefaultMoveOverheadMs;
     engineSetUp = false;
     positionReady = false;
     searchScore = 0;

@@ -6,6 +6,7 @@
 #include "xboard/analyze.h"
 #include "xboard/edit.h"
 #include "xboard/engine_turn.h"
+#include "xboard/game_clock.h"
 #include "xboard/search_input.h"
 #include "platform/version.h"
 #include "xboard/takeback.h"
@@ -97,8 +98,12 @@ void DepthCommand(const char* rest) {
         ReportBadArgument();
         return;
     }
-    UseNoTimeLimit();
-    depthLimit = static_cast<int8_t>(depth > DeepestDepthLimit ? DeepestDepthLimit : depth);
+    if (xboardMode) {
+        GameClockDepth(depth);
+    } else {
+        UseNoTimeLimit();
+        depthLimit = static_cast<int8_t>(depth > DeepestDepthLimit ? DeepestDepthLimit : depth);
+    }
     printf("\ndepth set to %lld\n", static_cast<long long>(depth));
 }
 
@@ -157,6 +162,8 @@ void NewCommand(const char*) {
     ResetEngineTurn();
     lastScore = 0;
     moveNowRequested = 0;
+    // The protocol's "new" ends an "sd" limit; the console's keeps it, as it always has.
+    if (xboardMode) GameClockNewGame();
     if (icsMode) fputs("tellics say Thanks for playing me!\n", stdout);
 }
 
@@ -198,9 +205,24 @@ void SecondsCommand(const char* rest) {
         ReportBadArgument();
         return;
     }
+    if (xboardMode) {
+        GameClockSecondsPerMove(seconds);
+        return;
+    }
     const int32_t budget = BudgetFromSeconds(seconds);
     UseMoveTime(budget);
     depthLimit = TimedDepthLimit;
+}
+
+// Only in xboard mode: the console's searches know nothing of sessions or increments.
+void LevelCommand(const char* rest) {
+    if (!xboardMode) return;
+    LevelSetting level;
+    if (!ReadLevel(rest, &level)) {
+        ReportBadArgument();
+        return;
+    }
+    GameClockLevel(level);
 }
 
 void UndoCommand(const char* rest) {
@@ -230,6 +252,10 @@ void TimeCommand(const char* rest) {
     int64_t centiseconds = 0;
     if (!ReadNumber(rest, &centiseconds)) {
         ReportBadArgument();
+        return;
+    }
+    if (xboardMode) {
+        GameClockTime(centiseconds);
         return;
     }
     UseClockBudget(BudgetFromClock(centiseconds), ClockMilliseconds(centiseconds));
@@ -285,7 +311,7 @@ const Command commands[] = {
     {"remove", RemoveCommand, true},
     {"ping", PingCommand, false},
     {"time", TimeCommand, true},
-    {"level", NoCommand, false},
+    {"level", LevelCommand, true},
     {"easy", NoCommand, false},
     {"hard", NoCommand, false},
     {"accepted", NoCommand, false},
@@ -393,6 +419,7 @@ void ResetCommandLoop() {
     ResetSearchInput();
     ResetEdit();
     ResetAnalyze();
+    ResetGameClock();
 }
 
 bool EngineTurnDue() {
@@ -416,6 +443,8 @@ void CommandLoop() {
                 continue;
             }
             bool moved = false;
+            // The session's moves to go count the opponent's move just played.
+            if (xboardMode) ApplyGameClock();
             if (EngineTurn(depthLimit, &lastScore, &moved)) return;
             if (!moved) engineTurnHeld = 1;
             continue;

@@ -201,3 +201,75 @@ TEST(MoveTimeHardLimit, KeepsAFifthBackUpTo50Milliseconds) {
 }
 
 } // namespace
+
+// The plan for a clock: without increment and moves to go exactly the clock rule and its hard
+// limit; otherwise the moves left (twice over, two more, at most sixty) or the clock rule, half
+// the increment on top, and neither budget nor hard limit above an eighth of the clock.
+struct ClockPlanCase {
+    const char* name;
+    ClockState clock;
+    int32_t budget;
+    int64_t hardLimit;
+};
+
+const ClockPlanCase clockPlanCases[] = {
+    {"SuddenDeathIsTheClockRule", {300000, 0, 0}, 5000, 20000},
+    {"SuddenDeathShortClock", {44990, 0, 0}, 449, 1796},
+    {"SuddenDeathNegativeClock", {-2500, 0, 0}, -25, -25},
+    {"TwoMinutesAndOneSecond", {120000, 1000, 0}, 2500, 10000},
+    {"TenSecondsAndATenth", {10000, 100, 0}, 150, 600},
+    {"IncrementOnAnEmptyClock", {0, 1000, 0}, 0, 0},
+    {"IncrementBeyondTheEighth", {2000, 5000, 0}, 250, 250},
+    {"IncrementOnANegativeClock", {-500, 1000, 0}, -62, -62},
+    {"NegativeIncrementCountsAsNone", {60000, -700, 0}, 1000, 4000},
+    {"FortyMovesInAMinute", {60000, 0, 40}, 1000, 4000},
+    {"TwentyMovesLeft", {60000, 0, 20}, 1428, 5712},
+    {"FiveMovesLeft", {12000, 0, 5}, 1000, 1500},
+    {"LastMoveOfTheSession", {8000, 0, 1}, 1000, 1000},
+    {"MovesToGoAndIncrement", {30000, 2000, 10}, 2363, 3750},
+    {"HugeClockSaturates", {int64_t{1} << 50, 0, 30}, Max32, int64_t{Max32} * 4},
+};
+
+class PlanForClockCase : public ::testing::TestWithParam<ClockPlanCase> {};
+
+TEST_P(PlanForClockCase, FollowsTheRule) {
+    const TimePlan plan = PlanForClock(GetParam().clock);
+    EXPECT_EQ(plan.budgetMs, GetParam().budget);
+    EXPECT_EQ(plan.hardLimitMs, GetParam().hardLimit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Time, PlanForClockCase, ::testing::ValuesIn(clockPlanCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// Every clock plan stays within an eighth of a clock that has more than a few milliseconds, and
+// a plan without increment or moves to go is the clock rule exactly, over a sweep of clocks.
+TEST(PlanForClock, HardLimitNeverExceedsAnEighthOfThePositiveClock) {
+    for (int64_t remaining = 8; remaining <= 600000; remaining = remaining * 3 / 2 + 7) {
+        for (int64_t increment : {int64_t{0}, int64_t{100}, int64_t{1000}, int64_t{30000}}) {
+            for (int32_t moves : {0, 1, 2, 10, 40}) {
+                const TimePlan plan = PlanForClock({remaining, increment, moves});
+                EXPECT_LE(plan.hardLimitMs, remaining / 8) << remaining << " " << increment;
+                EXPECT_LE(plan.budgetMs, plan.hardLimitMs) << remaining << " " << increment;
+                if (increment == 0 && moves == 0) {
+                    EXPECT_EQ(plan.budgetMs, BudgetFromClock(remaining / 10));
+                    EXPECT_EQ(plan.hardLimitMs, HardLimitForClock(plan.budgetMs, remaining));
+                }
+            }
+        }
+    }
+}
+
+TEST(TimeSettings, OverheadComesOffBudgetAndHardLimit) {
+    const TimePlan plan{1000, 4000};
+    EXPECT_EQ(LessOverhead(plan, 30).budgetMs, 970);
+    EXPECT_EQ(LessOverhead(plan, 30).hardLimitMs, 3970);
+    EXPECT_EQ(LessOverhead(plan, 0).hardLimitMs, 4000);
+    EXPECT_EQ(LessOverhead(plan, -5).budgetMs, 1000);
+    EXPECT_EQ(LessOverhead({Min32, NoHardLimit}, 10).budgetMs, Min32);
+    EXPECT_EQ(LessOverhead({Min32, NoHardLimit}, 10).hardLimitMs, NoHardLimit);
+    UseClock({60000, 1000, 0}, 10);
+    EXPECT_EQ(timeBudget, 1490);
+    EXPECT_EQ(hardLimitMs, 5990);
+    EXPECT_EQ(remainingClockMs, 60000);
+    UseNoTimeLimit();
+}

@@ -137,10 +137,13 @@ TEST_F(UciTest, BadPositionLeavesNothingToSearch) {
     EXPECT_NE(RunUci({"position startpos", "go depth 1"}).find("bestmove "), std::string::npos);
 }
 
-// The limits as the xboard clock commands set them: the clock of the side to move in
-// centiseconds through the clock formula, with its hard limit from the same clock in
-// milliseconds; "movetime" as the budget and the hard limit of "st", in milliseconds (the hard
-// limit keeps back the time the answer takes to reach the GUI).
+// The limits of "go" with the default Move Overhead of 10 ms off each budget and hard limit.
+// The clock of the side to move without increment or moves to go follows the xboard clock
+// formula in centiseconds, its hard limit from the same clock in milliseconds; an increment adds
+// half of itself, moves to go share the clock over twice the moves left and two more, and neither
+// lets one move take more than an eighth of the clock as it stands. "movetime" is the budget and
+// the hard limit of "st", in milliseconds (the hard limit keeps back the time the answer takes to
+// reach the GUI).
 TEST_F(UciTest, GoLimitsBecomeTheBudgetAndTheHardLimit) {
     // A mated side to move answers at once, and the limits stay behind for the test.
     const char* mated = "position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
@@ -152,27 +155,32 @@ TEST_F(UciTest, GoLimitsBecomeTheBudgetAndTheHardLimit) {
         int64_t hardLimit;
         uint32_t nodeLimit;
     } cases[] = {
-        {mated, "go movetime 1500", 1500, 1450, 0},
-        {mated, "go wtime 1000 btime 60000 winc 100 binc 100", BudgetFromClock(6000),
-         HardLimitForClock(BudgetFromClock(6000), 60000), 0},
-        {whiteMated, "go wtime 1000 btime 60000 movestogo 20", BudgetFromClock(100),
-         HardLimitForClock(BudgetFromClock(100), 1000), 0},
-        {mated, "go wtime 1000 btime 3000", BudgetFromClock(300),
-         HardLimitForClock(BudgetFromClock(300), 3000), 0},
-        {mated, "go btime -50", BudgetFromClock(-5), HardLimitForClock(BudgetFromClock(-5), -50),
-         0},
-        // Only the other side's clock: it stands for the mover's.
-        {mated, "go wtime 1000", BudgetFromClock(100), HardLimitForClock(BudgetFromClock(100), 1000),
-         0},
+        {mated, "go movetime 1500", 1490, 1440, 0},
+        // Black's clock and increment: 1000 + 50 ms, hard limit four budgets.
+        {mated, "go wtime 1000 btime 60000 winc 100 binc 100", 1040, 4190, 0},
+        {mated, "go wtime 60000 btime 60000", 990, 3990, 0},
+        // Two seconds of increment on 30 s: 300 + 1000 ms, the hard limit at an eighth (3.75 s).
+        {mated, "go wtime 30000 btime 30000 winc 2000 binc 2000", 1290, 3740, 0},
+        // An increment larger than the clock: an eighth of the clock, for budget and limit alike.
+        {mated, "go btime 4000 binc 5000", 490, 490, 0},
+        // White's clock: 1000 ms over 2 x 20 + 2 moves.
+        {whiteMated, "go wtime 1000 btime 60000 movestogo 20", 13, 82, 0},
+        {mated, "go wtime 60000 btime 60000 movestogo 40", 990, 3990, 0}, // at most sixty moves
+        {mated, "go btime 8000 movestogo 1", 990, 990, 0},
+        {mated, "go wtime 1000 btime 3000", 20, 110, 0},
+        {mated, "go btime -50", -10, -10, 0},
+        // Only the other side's clock: it stands for the mover's, with its increment.
+        {mated, "go wtime 1000", 0, 30, 0},
+        {mated, "go wtime 60000 winc 1000 binc 3000", 1490, 5990, 0},
         {mated, "go depth 4", DepthOnlyBudget, NoHardLimit, 0},
         {mated, "go infinite", DepthOnlyBudget, NoHardLimit, 0},
         {mated, "go nodes 1000", DepthOnlyBudget, NoHardLimit, 1000},
         {mated, "go nodes 0", DepthOnlyBudget, NoHardLimit, 1},
         {mated, "go nodes 99999999999", DepthOnlyBudget, NoHardLimit, UINT32_MAX},
-        {mated, "go movetime 300 nodes 20", 300, 250, 20},
+        {mated, "go movetime 300 nodes 20", 290, 240, 20},
         {mated, "go", DepthOnlyBudget, NoHardLimit, 0},
-        {mated, "go movetime 99999999999", DepthOnlyBudget, DepthOnlyBudget - 50, 0},
-        {mated, "go movetime -4", 0, 0, 0},
+        {mated, "go movetime 99999999999", DepthOnlyBudget - 10, DepthOnlyBudget - 60, 0},
+        {mated, "go movetime -4", -10, -10, 0},
         {mated, "go movetime 200 infinite", DepthOnlyBudget, NoHardLimit, 0},
     };
     // The report shows the node limit of the search that runs; the loop clears it afterwards.
@@ -369,11 +377,46 @@ TEST_F(UciTest, OptionsAreAnnouncedAndUnknownOnesRefused) {
                                "id author Kelvorn\n"
                                "option name Hash type spin default 10 min 1 max 160\n"
                                "option name Clear Hash type button\n"
+                               "option name Move Overhead type spin default 10 min 0 max 5000\n"
                                "uciok\n");
     EXPECT_EQ(RunUci({"setoption name Hash value many"}), "info string bad Hash value 'many'\n");
     EXPECT_EQ(RunUci({"setoption name Hash value 64 MB"}), "info string bad Hash value '64 MB'\n");
     EXPECT_EQ(RunUci({"setoption name Style value Risky"}), "info string no option 'Style'\n");
     EXPECT_EQ(RunUci({"setoption name hash value 40", "setoption name clear hash"}), "");
+}
+
+// Move Overhead comes off the budget and the hard limit of every timed search; a value beyond
+// its range gives the nearest end, one that is no number changes nothing.
+TEST_F(UciTest, MoveOverheadComesOffEveryTimedLimit) {
+    const char* mated = "position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
+    const struct {
+        const char* value;
+        const char* answer;
+        int32_t moveTimeBudget; // of "go movetime 1500"
+        int64_t moveTimeLimit;
+        int32_t clockBudget;    // of "go btime 60000"
+        int64_t clockLimit;
+    } cases[] = {
+        {"0", "", 1500, 1450, 1000, 4000},
+        {"250", "", 1250, 1200, 750, 3750},
+        {"5000", "", -3500, -3550, -4000, -1000},
+        {"9999", "", -3500, -3550, -4000, -1000},
+        {"-3", "", 1500, 1450, 1000, 4000},
+        {"lots", "info string bad Move Overhead value 'lots'\n", 1500, 1450, 1000, 4000},
+    };
+    for (const auto& c : cases) {
+        const std::string option = std::string("setoption name Move Overhead value ") + c.value;
+        EXPECT_EQ(RunUci({option.c_str()}), c.answer) << c.value;
+        RunUci({mated, "go movetime 1500"});
+        EXPECT_EQ(timeBudget, c.moveTimeBudget) << c.value;
+        EXPECT_EQ(hardLimitMs, c.moveTimeLimit) << c.value;
+        RunUci({mated, "go btime 60000"});
+        EXPECT_EQ(timeBudget, c.clockBudget) << c.value;
+        EXPECT_EQ(hardLimitMs, c.clockLimit) << c.value;
+        RunUci({mated, "go depth 3"});
+        EXPECT_EQ(hardLimitMs, NoHardLimit) << c.value;
+    }
+    EXPECT_EQ(RunUci({"setoption name move overhead value 10"}), "");
 }
 
 } // namespace

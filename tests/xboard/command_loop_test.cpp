@@ -8,6 +8,7 @@
 #include "support/memory_input.h"
 #include "xboard/xboard_helpers.h"
 #include "xboard/command_loop.h"
+#include "xboard/game_clock.h"
 #include "xboard/engine_turn.h"
 #include "app/program.h"
 #include "position/setup.h"
@@ -126,6 +127,7 @@ class Numbers : public ::testing::TestWithParam<NumberCase> {};
 TEST_P(Numbers, ChangeStateOnlyWhenWellFormed) {
     const NumberCase& c = GetParam();
     xboardMode = 1;
+    ResetGameClock(); // each line as the first of its kind
     memoryCommandEnabled = 1;
     requestedTtBits = 0;
     timeBudget = UnsetBudget;

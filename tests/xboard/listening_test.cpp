@@ -14,6 +14,7 @@
 #include "support/search_fixture.h"
 #include "xboard/analyze.h"
 #include "xboard/command_loop.h"
+#include "xboard/game_clock.h"
 #include "xboard/search_input.h"
 #include "xboard/xboard_helpers.h"
 
@@ -202,6 +203,7 @@ class TimeCommands : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(TimeCommands, SetTheHardLimit) {
     SetUpEngine(nullptr);
     xboardMode = 1;
+    ResetGameClock();
     UseMoveTime(123);
     RunLine(GetParam().line);
     EXPECT_EQ(timeBudget, GetParam().budget);
