@@ -16,10 +16,10 @@ analyser sent PVs that pychess parses whole, and none that it could not read in 
 of the game (a line that arrives as the position changes belongs to the one before or after).
 
 Needs Debian's /usr/bin/python3 (pychess's modules are installed for it) and a display for
-pychess's Gtk imports (run under xvfb-run). Without pychess it exits with status 77 (CI=true:
-status 1).
+pychess's Gtk imports: without DISPLAY it starts Xvfb. Without pychess or Xvfb it exits with
+status 77 (CI=true: status 1).
 
-    xvfb-run -a /usr/bin/python3 tests/gui/run_pychess.py --engine build/zorvani --out DIR
+    /usr/bin/python3 tests/gui/run_pychess.py --engine build/zorvani --out DIR
 """
 
 import argparse
@@ -49,6 +49,8 @@ def parse_arguments():
     parser.add_argument("--xboard-colour", choices=("white", "black"), default="black",
                         help="the colour Zorvani plays over xboard (UCI has the other)")
     parser.add_argument("--timeout", type=float, default=300)
+    parser.add_argument("--own-display", action="store_true",
+                        help="start a virtual display even when DISPLAY is set")
     parser.add_argument("--uci-engine", help="another engine for the UCI side (to try the "
                                              "runner out; default --engine)")
     parser.add_argument("--xboard-engine", help="another engine for the xboard side and the "
@@ -65,6 +67,25 @@ def main():
     report_path = os.path.join(args.out, "report.txt")
     if os.path.exists(report_path):
         os.remove(report_path)
+    # pychess's Gtk imports want a display: a virtual one of its own unless one is given.
+    xvfb = None
+    if not os.environ.get("DISPLAY") or args.own_display:
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import run_match
+        program = run_match.find_program("Xvfb")
+        if not program:
+            print("pychess game SKIPPED: no Xvfb (Debian package xvfb)")
+            return 1 if in_ci else SKIP_STATUS
+        xvfb, os.environ["DISPLAY"] = run_match.start_xvfb(program,
+                                                           os.path.join(args.out, "xvfb.txt"))
+    try:
+        return play_game(args, in_ci, report_path)
+    finally:
+        if xvfb is not None:
+            run_match.stop_process_group(xvfb, grace=5)
+
+
+def play_game(args, in_ci, report_path):
     # pychess keeps its settings and engine list under HOME: a fresh one for each run.
     home = os.path.join(args.out, "home")
     shutil.rmtree(home, ignore_errors=True)
