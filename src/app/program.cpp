@@ -7,9 +7,11 @@
 #include "xboard/command_loop.h"
 #include "board/board.h"
 #include "platform/input.h"
+#include "platform/words.h"
 #include "position/setup.h"
 #include "search/driver.h"
 #include "search/report.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "tables/lines.h"
 #include "tables/transposition.h"
@@ -46,6 +48,16 @@ int32_t HashOptionWidth(const char* argument) {
 
 void ReadOptions(int count, char** arguments) {
     for (int i = 1; i < count; i++) {
+        // "-threads N": the searching threads, as xboard's "cores" or UCI's Threads set them.
+        if (strcmp(arguments[i], "-threads") == 0 && i + 1 < count) {
+            int64_t threads = 0;
+            if (ReadNumber(arguments[i + 1], &threads) && threads >= 1) {
+                SetSearchThreads(threads > MaxSearchThreads() ? MaxSearchThreads()
+                                                              : static_cast<int>(threads));
+                ++i;
+            }
+            continue;
+        }
         int32_t width = HashOptionWidth(arguments[i]);
         if (width == 0) continue;  // unknown arguments are ignored without a word
         requestedTtBits = width;

@@ -8,10 +8,12 @@
 namespace {
 
 ConsoleSink consoleSink = nullptr;
+thread_local constinit bool silenced = false;
 
 } // namespace
 
 void ConsolePrintf(const char* format, ...) {
+    if (silenced) return;
     va_list arguments;
     va_start(arguments, format);
     if (consoleSink == nullptr) {
@@ -40,6 +42,7 @@ void ConsolePrintf(const char* format, ...) {
 }
 
 void ConsoleWrite(const char* text) {
+    if (silenced) return;
     if (consoleSink == nullptr) {
         fputs(text, stdout);
         return;
@@ -49,4 +52,8 @@ void ConsoleWrite(const char* text) {
 
 void SetConsoleSink(ConsoleSink sink) {
     consoleSink = sink;
+}
+
+void SilenceConsoleInThisThread() {
+    silenced = true;
 }

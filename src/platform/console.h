@@ -13,3 +13,7 @@ void ConsoleWrite(const char* text);
 // several pieces, and a piece may hold several lines). nullptr restores standard output.
 using ConsoleSink = void (*)(const char* text, size_t length);
 void SetConsoleSink(ConsoleSink sink);
+
+// From now on the calling thread's core texts go nowhere: a helper thread of the parallel search
+// prints nothing (standard output and the sink belong to the main thread).
+void SilenceConsoleInThisThread();

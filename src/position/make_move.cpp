@@ -47,7 +47,8 @@ inline void AddPlacement(std::size_t c, int delta) {
 struct CodeRows {
     const int16_t* eval;
     const HashKey* keys;
-    uint64_t* bits;  // the code's set in pieceBits
+    uint64_t bitsSlot;  // the code's set in pieceBits, as an index into both colours' rows
+                        // (every thread has its own pieceBits: see BitsOf)
     const void* unused;  // a power-of-two entry size keeps the index a shift
 };
 
@@ -58,7 +59,7 @@ const auto codeRows = [] {
     for (int code = 0; code < 256; code++) {
         const int c = code & White;
         CodeRows& e = t.byCode[code];
-        e.bits = &pieceBits[c][piecebits::KindSlot(static_cast<PieceCode>(code))];
+        e.bitsSlot = uint64_t(c) * 8 + uint64_t(piecebits::KindSlot(static_cast<PieceCode>(code)));
         if (code & Pawn) {
             e.eval = pawnEvalTable[c], e.keys = pawnHashTable[c];
         } else if (code & Knight) {
@@ -75,6 +76,11 @@ const auto codeRows = [] {
     }
     return t;
 }();
+
+// The code's set in this thread's pieceBits.
+inline uint64_t& BitsOf(const CodeRows& rows) {
+    return (&pieceBits[0][0])[rows.bitsSlot];
+}
 
 // The rows of a piece of colour c (the colour bit of every code on the board is its owner's).
 inline const int16_t* EvalTableOf(PieceCode piece, Colour c) {
@@ -456,7 +462,7 @@ template <uint8_t Flags>
     const CodeRows* const moverRows = &codeRows.byCode[mover];
     const HashKey* const moverKeys = moverRows->keys;
     const int16_t* const moverEval = moverRows->eval;
-    uint64_t* const moverBits = moverRows->bits;
+    uint64_t* const moverBits = &BitsOf(*moverRows);
 
     // 1. Record.
     lastToSquare = static_cast<Square>(to);
@@ -501,7 +507,7 @@ template <uint8_t Flags>
         const CodeRows& victimRows = codeRows.byCode[victim];
         materialSum[o] -= pieceValue[victim];
         const uint8_t i = pieceIndex[to];
-        *victimRows.bits &= ~piecebits::masks.bit[to];
+        BitsOf(victimRows) &= ~piecebits::masks.bit[to];
         pieceBits[o][piecebits::AllSlot] &= ~piecebits::masks.bit[to];
         const uint8_t last = static_cast<uint8_t>(pieceCount[o] - 1);
         pieceList[o][i] = pieceList[o][last];
@@ -547,7 +553,7 @@ template <bool Capturing>
     // 2. The piece goes back.
     const uint8_t i = pieceIndex[to];
     const uint64_t fromTo = piecebits::masks.bit[to] | piecebits::masks.bit[from];
-    *codeRows.byCode[mover].bits ^= fromTo;
+    BitsOf(codeRows.byCode[mover]) ^= fromTo;
     pieceBits[c][piecebits::AllSlot] ^= fromTo;
     pieceList[c][i].square = static_cast<Square>(from);
     pieceIndex[from] = i;
@@ -561,7 +567,7 @@ template <bool Capturing>
         const uint8_t last = pieceCount[o];
         pieceIndex[to] = last;
         pieceList[o][last] = PieceEntry{static_cast<Square>(to), cp};
-        *codeRows.byCode[cp].bits |= piecebits::masks.bit[to];
+        BitsOf(codeRows.byCode[cp]) |= piecebits::masks.bit[to];
         pieceBits[o][piecebits::AllSlot] |= piecebits::masks.bit[to];
         pieceCount[o] = static_cast<uint8_t>(last + 1);
         board[to] = cp;

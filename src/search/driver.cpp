@@ -16,6 +16,7 @@
 #include "search/ordering.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "tables/lines.h"
 #include "tables/transposition.h"
@@ -66,7 +67,8 @@ thread_local constinit bool interrupted = false;
 
 void ShowThinking(ThinkingKind kind, int16_t score, const PathMove* line, int32_t depth) {
     Report().Thinking(
-        ThinkingReport{kind, depth, displayDepth, score, ThinkingMilliseconds(), nodes, line});
+        ThinkingReport{kind, depth, displayDepth, score, ThinkingMilliseconds(), SearchedNodes(),
+                       line});
 }
 
 // Thinking lines of the first root move carry the iteration depth; the column stops at 14.
@@ -153,8 +155,9 @@ void MoveToFront(int i) {
 }
 
 // One iteration over all root moves; the stop flag or a shortest mate ends it early (the
-// iteration line and the history bonus still follow).
-void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
+// iteration line and the history bonus still follow). The first move's window is the aspiration
+// window around *score once an iteration of this search has ended (`aspiration`).
+void SearchRootMoves(int8_t iterationDepth, bool aspiration, int16_t* score) {
     const int8_t childDepth = static_cast<int8_t>(iterationDepth - 1);
     for (int i = 0; i < rootMoveCount; ++i) {
         searchRootMove = i;
@@ -164,7 +167,7 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
             // Aspiration window: one pawn either side of the previous iteration's score.
             int16_t alpha = -ScoreInfinity;
             int16_t beta = ScoreInfinity;
-            if (iterationDepth > 1) {
+            if (aspiration) {
                 const int16_t pawn = static_cast<int16_t>(pieceValue[White | Pawn]);
                 alpha = static_cast<int16_t>(*score - pawn);
                 beta = static_cast<int16_t>(*score + pawn);
@@ -172,7 +175,7 @@ void SearchRootMoves(int8_t iterationDepth, int16_t* score) {
             PathMove** line = &rootLines[0]->next;
             const int16_t value = Negate(AlphaBeta(childDepth, Negate(beta), Negate(alpha), line));
             if (stopFlag) {
-                if (iterationDepth == 1) *score = 0;
+                if (!aspiration) *score = 0;
             } else if (value >= beta) {
                 ShowFirstMoveLine(FailHighLine, value, rootLines[0], iterationDepth);
                 *score = Negate(AlphaBeta(childDepth, -ScoreInfinity, Negate(value), line));
@@ -274,6 +277,7 @@ void ResetSearchFlags() {
     displayDepth = 0;
     searchStartTime = 0.0;
     iterationCap = DeepestIteration;
+    SetSearchThreads(1);
 }
 
 namespace {
@@ -282,8 +286,15 @@ namespace {
 // it has stopped the search (or a stop was already under way).
 bool StopAtPollPoint() {
     if (stopFlag) return true;
-    const bool nodesSpent = (searchNodeLimit != 0 && nodes >= searchNodeLimit) ||
-                            (nodeCeiling != 0 && nodes >= nodeCeiling);
+    // A helper of the parallel search stops when the main thread says so, and only then.
+    if (IsSearchHelper()) {
+        if (!HelperMustStop()) return false;
+        stopFlag = 1;
+        interrupted = true;
+        return true;
+    }
+    const bool nodesSpent = (searchNodeLimit != 0 && SearchedNodes() >= searchNodeLimit) ||
+                            (nodeCeiling != 0 && SearchedNodes() >= nodeCeiling);
     if (nodesSpent || HardLimitReached() || Report().PollInput()) {
         stopFlag = 1;
         interrupted = true;
@@ -304,10 +315,116 @@ void PollCaptureSearch() {
     StopAtPollPoint();
 }
 
+namespace {
+
+// Steps 12 to 15 of a search, in whichever thread runs it: the root moves in their order, the
+// table move first, one line per root move headed by the move itself. False when the root
+// position has no legal move.
+bool SetUpRootMoves() {
+    // 12. Root moves.
+    rootMoves = nullptr;
+    rootMoveCount = 0;
+    GenerateMoves(&rootMoves, &rootMoveCount);
+    if (rootMoveCount == 0) return false;
+    // 13., 14.
+    SortMoves(rootMoves, rootMoveCount);
+    if (tableSettings.transpo) PutTableMoveFirst();
+    // 15.
+    for (int i = 0; i < rootMoveCount; ++i) {
+        rootLines[i] = NewPathMove();
+        WritePathMove(rootLines[i], rootMoves[i]);
+    }
+    return true;
+}
+
+// 16. The iterations from firstDepth to maxDepth (firstDepth <= maxDepth), until one is stopped;
+// returns the depth after the last iteration searched.
+int8_t Iterate(int8_t firstDepth, int8_t maxDepth, int16_t* score) {
+    int8_t iterationDepth = firstDepth;
+    for (;;) {
+        ++intNodes;
+        ++nodes;
+        // The main thread keeps the time; a helper runs until it is told to stop.
+        if (!IsSearchHelper() && DeadlineReached()) {
+            stopFlag = 1;
+            break;
+        }
+        searchIteration = iterationDepth;
+        SearchRootMoves(iterationDepth, iterationDepth > firstDepth, score);
+        lastIterationMs = ThinkingMilliseconds();
+        Report().IterationFinished(lastIterationMs);
+        if ((rootMoves[0].flags & Capture) == 0) {
+            RaiseHistory(sideToMove, rootMoves[0], iterationDepth);
+        }
+        if (*score <= -MateThreshold) {
+            Report().Note(BestValueLoses);
+            ++iterationDepth;
+            break;
+        }
+        if (stopFlag) {
+            ++iterationDepth;
+            break;
+        }
+        ++iterationDepth;
+        if (iterationDepth > maxDepth) break;
+    }
+    return iterationDepth;
+}
+
+void ReleaseRootMoves() {
+    FreeMoveList(rootMoves);
+    rootMoves = nullptr;
+    for (int i = 0; i < rootMoveCount; ++i) {
+        FreePathMoves(rootLines[i]);
+        rootLines[i] = nullptr;
+    }
+}
+
+// Every count a search starts from.
+void ClearSearchCounts() {
+    movesGenerated = 0;
+    timesGenerated = 0;
+    interrupted = false;
+    pollCountdown = pollInterval;
+    captureCountdown = captureSearchPollInterval;
+    lastCountdown = 0;
+    searchIteration = 0;
+    searchRootMove = 0;
+    for (PathMove*& slot : rootLines)
+        slot = nullptr;
+    nodes = 0;
+    intNodes = 0;
+    leafNodes = 0;
+    quiesNodes = 0;
+    ttProbes = 0;
+    ttHits = 0;
+    ttStores = 0;
+    illegalTableMoves = 0;
+}
+
+}  // namespace
+
+void SearchAsHelper(int helper, int8_t depthLimit) {
+    // The position is the main thread's root (set up, evaluation tables built): the rest of the
+    // main thread's preparation, in this thread's own state.
+    ClearSearchCounts();
+    stopFlag = 0;
+    lastIterationMs = -1;
+    ClearHistory();
+    if (!SetUpRootMoves()) return;
+    // Odd helpers start one iteration deeper than the main thread, even ones with it; each then
+    // goes its own way, as the table entries of the others come in.
+    const int8_t firstDepth = static_cast<int8_t>(1 + helper % 2);
+    int16_t score = 0;
+    if (firstDepth <= depthLimit) Iterate(firstDepth, depthLimit, &score);
+    ReleaseRootMoves();
+}
+
 void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     // 1. Deadline.
     StartDeadline();
     // 2. A move-now request stops this search after its first root move, and only this one.
+    ForgetHelperNodes();
     movesGenerated = 0;
     timesGenerated = 0;
     stopFlag = moveNowRequested ? 1 : 0;
@@ -352,65 +469,27 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     ClearHistory();
     BuildEvalTables();
 
-    // 12. Root moves.
-    rootMoves = nullptr;
-    rootMoveCount = 0;
-    GenerateMoves(&rootMoves, &rootMoveCount);
-    if (rootMoveCount == 0) {
+    // 12.-15.
+    if (!SetUpRootMoves()) {
         ReportNoMove(move);
         return;
     }
-    // 13., 14.
-    SortMoves(rootMoves, rootMoveCount);
-    if (tableSettings.transpo) PutTableMoveFirst();
-    // 15. One line per root move, headed by the move itself.
-    for (int i = 0; i < rootMoveCount; ++i) {
-        rootLines[i] = NewPathMove();
-        WritePathMove(rootLines[i], rootMoves[i]);
-    }
+    // The helpers of the parallel search take the root from here.
+    if (maxDepth >= 1) StartHelpers(maxDepth);
 
     // 16. Iterations.
     int8_t iterationDepth = 1;
-    while (maxDepth >= 1) {
-        ++intNodes;
-        ++nodes;
-        if (DeadlineReached()) {
-            stopFlag = 1;
-            break;
-        }
-        searchIteration = iterationDepth;
-        SearchRootMoves(iterationDepth, score);
-        lastIterationMs = ThinkingMilliseconds();
-        Report().IterationFinished(lastIterationMs);
-        if ((rootMoves[0].flags & Capture) == 0) {
-            RaiseHistory(sideToMove, rootMoves[0], iterationDepth);
-        }
-        if (*score <= -MateThreshold) {
-            Report().Note(BestValueLoses);
-            ++iterationDepth;
-            break;
-        }
-        if (stopFlag) {
-            ++iterationDepth;
-            break;
-        }
-        ++iterationDepth;
-        if (iterationDepth > maxDepth) break;
-    }
+    if (maxDepth >= 1) iterationDepth = Iterate(1, maxDepth, score);
 
     // End of the search.
+    const HelperTotals helpers = StopHelpers();
     *move = rootMoves[0];
-    FreeMoveList(rootMoves);
-    rootMoves = nullptr;
-    for (int i = 0; i < rootMoveCount; ++i) {
-        FreePathMoves(rootLines[i]);
-        rootLines[i] = nullptr;
-    }
+    ReleaseRootMoves();
     SearchStatistics statistics{};
-    statistics.nodes = nodes;
-    statistics.intNodes = intNodes;
-    statistics.leafNodes = leafNodes;
-    statistics.quiesNodes = quiesNodes;
+    statistics.nodes = nodes + helpers.nodes;
+    statistics.intNodes = intNodes + helpers.intNodes;
+    statistics.leafNodes = leafNodes + helpers.leafNodes;
+    statistics.quiesNodes = quiesNodes + helpers.quiesNodes;
     statistics.lastIterationMs = lastIterationMs;
     if (tableSettings.transpo) {
         // An iteration stopped half-way has no exact value at its depth.
@@ -418,12 +497,12 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
         statistics.tableInUse = true;
         statistics.filledEntries = CountFilledEntries();
         statistics.tableBits = tableSettings.nrTtBits;
-        statistics.tableProbes = ttProbes;
-        statistics.tableHits = ttHits;
-        statistics.tableStores = ttStores;
-        statistics.illegalTableMoves = illegalTableMoves;
+        statistics.tableProbes = ttProbes + helpers.tableProbes;
+        statistics.tableHits = ttHits + helpers.tableHits;
+        statistics.tableStores = ttStores + helpers.tableStores;
+        statistics.illegalTableMoves = illegalTableMoves + helpers.illegalTableMoves;
     }
-    statistics.movesGenerated = movesGenerated;
-    statistics.timesGenerated = timesGenerated;
+    statistics.movesGenerated = movesGenerated + helpers.movesGenerated;
+    statistics.timesGenerated = timesGenerated + helpers.timesGenerated;
     Report().Finished(statistics);
 }

@@ -44,7 +44,7 @@ void SetPollInterval(uint32_t fullWidthNodes, uint32_t captureSearchNodes = 0);
 // whose capture search alone can visit 100 million nodes; the ceiling keeps every input short.
 void CapSearchNodes(uint64_t ceiling);
 
-// The flags and limits above, the depth cap and the poll interval as a process starts with them;
+// The flags and limits above, the depth cap, the poll interval and the thread count as a process starts with them;
 // the root lists are forgotten, not freed (ResetLines takes the nodes back). For the in-process
 // fuzzer.
 void ResetSearchFlags();
@@ -52,3 +52,7 @@ void ResetSearchFlags();
 // Searches the current position for the side to move. On return *move holds the move to play, or
 // from = 0 when there is none; *score is written by the iterations only.
 void FindBestMove(int8_t depthLimit, Move* move, int16_t* score);
+// The search of helper `helper` (from 1) of the parallel search (search/threads.h), in the helper's
+// own thread, on the position its pool copied from the main thread: the same iterations, from
+// a depth of its own up to depthLimit, until the main thread stops it. Prints nothing.
+void SearchAsHelper(int helper, int8_t depthLimit);

@@ -36,8 +36,10 @@ constexpr size_t HugePageBytes = 2u << 20;
 void* mappedBlock = nullptr;
 size_t mappedBytes = 0;
 
-// Entries with a bound, over both levels; the store keeps it, a fresh table starts at 0.
-uint32_t filledEntries = 0;
+// Entries with a bound, over both levels; the store keeps it, a fresh table starts at 0. Each
+// thread counts what its own stores changed; a helper's count is added to the main thread's when
+// its search ends (TakeFilledEntries, AddFilledEntries), so the main thread's is the table's.
+thread_local constinit uint32_t filledEntries = 0;
 
 constexpr uint32_t BoundMask = 3;
 constexpr int DepthShift = 2;
@@ -68,8 +70,38 @@ inline int FromStored(int value, int distance) {
     return value;
 }
 
+// The words of the table are shared by every searching thread, each of which may store into an
+// entry while another reads it. They are read and written one 32-bit word at a time, as relaxed
+// atomic accesses (plain loads and stores on the machine, but the compiler keeps them whole and
+// the thread checker knows them), and an entry read while another thread stores into it may mix
+// words of two entries. Its third word therefore holds the second key word XORed with the other
+// two: an entry whose words come from different stores fails the key test (unless the stores
+// wrote the same words), so a probe never takes a mixed entry for a hit.
+template <class T>
+inline T LoadShared(const T& word) {
+    return __atomic_load_n(&word, __ATOMIC_RELAXED);
+}
+template <class T>
+inline void StoreShared(T& word, T value) {
+    __atomic_store_n(&word, value, __ATOMIC_RELAXED);
+}
+inline TtEntry LoadEntry(const TtEntry& entry) {
+    return TtEntry{LoadShared(entry.lock), LoadShared(entry.check), LoadShared(entry.packedMove)};
+}
+inline void StoreEntry(TtEntry& entry, const TtEntry& value) {
+    StoreShared(entry.lock, value.lock);
+    StoreShared(entry.check, value.check);
+    StoreShared(entry.packedMove, value.packedMove);
+}
+inline uint32_t Key1Of(const TtEntry& entry) {
+    return entry.check ^ entry.lock ^ entry.packedMove;
+}
+inline TtEntry Sealed(uint32_t lock, uint32_t key1, uint32_t packedMove) {
+    return TtEntry{lock, key1 ^ lock ^ packedMove, packedMove};
+}
+
 inline bool Matches(const TtEntry& entry, const HashKey& key, int width) {
-    return (entry.lock & BoundMask) != BoundEmpty && entry.key1 == key.key1 &&
+    return (entry.lock & BoundMask) != BoundEmpty && Key1Of(entry) == key.key1 &&
            (entry.lock >> width) == (key.key0 >> width);
 }
 
@@ -83,24 +115,24 @@ inline uint8_t TagOf(uint32_t key1) {
     return top != 0 ? top : 1;
 }
 inline uint8_t TagOf(const TtEntry& entry) {
-    return IsFilled(entry) ? TagOf(entry.key1) : 0;
+    return IsFilled(entry) ? TagOf(Key1Of(entry)) : 0;
 }
 
 // Writes an entry (level 0 or 1 of index) and keeps the count of filled entries and its tag;
 // the tag says whether the entry replaced was filled, so the slot itself is only written.
 inline void Put(uint32_t index, int level, const TtEntry& value) {
     uint8_t& tag = tableTags[2 * index + level];
-    filledEntries += IsFilled(value) - uint32_t(tag != 0);
-    transpositionTable[index].level[level] = value;
-    tag = TagOf(value);
+    filledEntries += IsFilled(value) - uint32_t(LoadShared(tag) != 0);
+    StoreEntry(transpositionTable[index].level[level], value);
+    StoreShared(tag, TagOf(value));
 }
 
 // Whether the first level of index is empty or holds the key's position. Like the probe it
 // reads the slot only when the tag agrees.
 inline bool FirstLevelTakes(uint32_t index, const HashKey& key, int width) {
-    const uint8_t tag = tableTags[2 * index];
-    return tag == 0 ||
-           (tag == TagOf(key.key1) && Matches(transpositionTable[index].level[0], key, width));
+    const uint8_t tag = LoadShared(tableTags[2 * index]);
+    return tag == 0 || (tag == TagOf(key.key1) &&
+                        Matches(LoadEntry(transpositionTable[index].level[0]), key, width));
 }
 
 }  // namespace
@@ -245,22 +277,23 @@ bool ProbeTable(TableResult* result) {
     const uint8_t* tags = &tableTags[2 * index];
     const uint8_t wanted = TagOf(key.key1);
     const TtSlot& slot = transpositionTable[index];
-    const TtEntry* entry = &slot.level[0];
     // The store only ever fills the second level behind an occupied first level, and first-level
     // entries are not emptied during a game, so an empty first slot settles the question.
-    if (tags[0] == 0) return false;
-    if (tags[0] != wanted || !Matches(*entry, key, width)) {
+    const uint8_t firstTag = LoadShared(tags[0]);
+    if (firstTag == 0) return false;
+    TtEntry entry;
+    if (firstTag != wanted || !Matches(entry = LoadEntry(slot.level[0]), key, width)) {
         ++ttProbes;
-        entry = &slot.level[1];
-        if (tags[1] != wanted || !Matches(*entry, key, width)) return false;
+        if (LoadShared(tags[1]) != wanted || !Matches(entry = LoadEntry(slot.level[1]), key, width))
+            return false;
     }
 
     ++ttHits;
-    const int16_t stored = static_cast<int16_t>(int(entry->packedMove & ValueMask) - ValueOffset);
+    const int16_t stored = static_cast<int16_t>(int(entry.packedMove & ValueMask) - ValueOffset);
     result->value = static_cast<int16_t>(FromStored(stored, gamePly - startPly));
-    result->depth = static_cast<int8_t>((entry->lock >> DepthShift) & DepthMask);
-    result->bound = static_cast<uint8_t>(entry->lock & BoundMask);
-    result->packedMove = entry->packedMove;
+    result->depth = static_cast<int8_t>((entry.lock >> DepthShift) & DepthMask);
+    result->bound = static_cast<uint8_t>(entry.lock & BoundMask);
+    result->packedMove = entry.packedMove;
     return true;
 }
 
@@ -300,10 +333,8 @@ void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move) {
     const uint32_t index = key.key0 & lowBits;
     const uint32_t storedDepth = depth > MaxStoredDepth ? MaxStoredDepth : (depth < 0 ? 0 : depth);
 
-    TtEntry fresh;
-    fresh.lock = (key.key0 & ~lowBits) | storedDepth << DepthShift | (bound & BoundMask);
-    fresh.key1 = key.key1;
-    fresh.packedMove =
+    uint32_t lock = (key.key0 & ~lowBits) | storedDepth << DepthShift | (bound & BoundMask);
+    const uint32_t packedMove =
         PackMove(move, static_cast<int16_t>(ToStored(value, gamePly - startPly)));
     const int stampPly = StampPly();
     const uint8_t freshStamp = static_cast<uint8_t>(stampPly & 255);
@@ -311,18 +342,19 @@ void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move) {
     // the stamp need not be read.
     const bool mayAge = tableSettings.ageLimit < stampPly;
 
-    TtSlot& slot = transpositionTable[index];
-    const TtEntry& first = slot.level[0];
+    const TtEntry& first = transpositionTable[index].level[0];
     if (width >= StampsInLockBits) {
-        fresh.lock |= uint32_t(freshStamp) << StampShift;
+        lock |= uint32_t(freshStamp) << StampShift;
+        const TtEntry fresh = Sealed(lock, key.key1, packedMove);
         if (FirstLevelTakes(index, key, width)) {
             Put(index, 0, fresh);
             return;
         }
         // "New": the first level keeps the first position that reached the slot unless it is
         // old; every other position goes to the second level, replacing whatever is there.
-        if (mayAge && (int(first.lock >> StampShift) & 255) + tableSettings.ageLimit < stampPly) {
-            Put(index, 1, first);
+        if (mayAge &&
+            (int(LoadShared(first.lock) >> StampShift) & 255) + tableSettings.ageLimit < stampPly) {
+            Put(index, 1, LoadEntry(first));
             Put(index, 0, fresh);
         } else {
             Put(index, 1, fresh);
@@ -330,21 +362,36 @@ void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move) {
         return;
     }
 
+    const TtEntry fresh = Sealed(lock, key.key1, packedMove);
     uint8_t* stamps = &tableStamps[2 * index];
     if (FirstLevelTakes(index, key, width)) {
         Put(index, 0, fresh);
-        stamps[0] = freshStamp;
+        StoreShared(stamps[0], freshStamp);
         return;
     }
-    if (mayAge && int(stamps[0]) + tableSettings.ageLimit < stampPly) {
-        Put(index, 1, first);
-        stamps[1] = stamps[0];
+    const uint8_t firstStamp = LoadShared(stamps[0]);
+    if (mayAge && int(firstStamp) + tableSettings.ageLimit < stampPly) {
+        Put(index, 1, LoadEntry(first));
+        StoreShared(stamps[1], firstStamp);
         Put(index, 0, fresh);
-        stamps[0] = freshStamp;
+        StoreShared(stamps[0], freshStamp);
     } else {
         Put(index, 1, fresh);
-        stamps[1] = freshStamp;
+        StoreShared(stamps[1], freshStamp);
     }
 }
 
 uint32_t CountFilledEntries() { return transpositionTable != nullptr ? filledEntries : 0; }
+
+uint32_t TakeFilledEntries() {
+    const uint32_t count = filledEntries;
+    filledEntries = 0;
+    return count;
+}
+
+void AddFilledEntries(uint32_t count) {
+    filledEntries += count;
+    // Two threads that fill one entry at the same moment may both count it.
+    const uint32_t entries = 2u << tableSettings.nrTtBits;
+    if (transpositionTable != nullptr && filledEntries > entries) filledEntries = entries;
+}

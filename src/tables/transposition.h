@@ -5,8 +5,8 @@
 // To the outside world the two levels are one table of 2^(w+1) entries of 20 bytes (w =
 // nrTtBits): entry i (i < 2^w) is the first level of index i and entry i + 2^w its second
 // level, each with its stamp. In memory an entry keeps what a probe or the replacement reads:
-// its lock, the second key word and the packed move and value (the size of the subtree below
-// it is not kept: nothing reads it). Both levels of an index share one 24-byte slot. The lock
+// its lock, the second key word (sealed with the other two words, see TtEntry) and the packed
+// move and value (the size of the subtree below it is not kept: nothing reads it). Both levels of an index share one 24-byte slot. The lock
 // word holds the key bits above the index only, so in a table of 2^15 indices or more the
 // stamp fits in the lock bits the index leaves free (7-14) and the table takes 24 bytes per
 // index, 12 per entry, instead of the 20 the settings text names (three slots in four lie
@@ -48,7 +48,8 @@ constexpr uint8_t BoundLower = 3;
 struct TtEntry {
     uint32_t lock;        // bits 0-1 bound, 2-6 depth, 7-14 the stamp when nrTtBits >= 15,
                           // nrTtBits-31 the high bits of key0
-    uint32_t key1;
+    uint32_t check;       // key1 ^ lock ^ packedMove: an entry read while another thread
+                          // writes it, whose words come from two stores, fails the key test
     uint32_t packedMove;  // 26-31 from, 20-25 to, 18-19 promotion, 15-17 kind, 0-14 value
 };
 static_assert(sizeof(TtEntry) == 12);
@@ -123,4 +124,9 @@ Move DecodeTableMove(uint32_t packedMove);
 uint32_t PackMove(const Move& move, int16_t storedValue);
 void StoreTable(int depth, uint8_t bound, int16_t value, const Move& move);
 // Entries with a bound, over both levels (kept up to date by the store, so no pass is needed).
+// Each searching thread counts its own stores: for the main thread, whose count is the table's
+// once its helpers' are added.
 uint32_t CountFilledEntries();
+// A helper's count since it was last taken (it restarts from 0); added into the main thread's.
+uint32_t TakeFilledEntries();
+void AddFilledEntries(uint32_t count);

@@ -19,6 +19,7 @@
 #include "position/setup.h"
 #include "search/driver.h"
 #include "search/game.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "tables/transposition.h"
 #include "uci/uci_move.h"
@@ -87,6 +88,7 @@ void UciCommand(const Words&) {
     printf("option name Move Overhead type spin default %lld min 0 max %lld\n",
            static_cast<long long>(DefaultMoveOverheadMs),
            static_cast<long long>(LargestMoveOverheadMs));
+    printf("option name Threads type spin default 1 min 1 max %d\n", MaxSearchThreads());
     fputs("uciok\n", stdout);
 }
 
@@ -131,6 +133,16 @@ void SetOptionCommand(const Words& words) {
         }
         // Beyond the range the nearest end holds.
         moveOverheadMs = ms < 0 ? 0 : ms > LargestMoveOverheadMs ? LargestMoveOverheadMs : ms;
+    } else if (EqualsIgnoringCase(name, "Threads")) {
+        int64_t threads = 0;
+        if (value.find(' ') != std::string::npos || !ReadNumber(value.c_str(), &threads)) {
+            printf("info string bad Threads value '%s'\n", value.c_str());
+            return;
+        }
+        // Beyond the range the nearest end holds. Takes effect at the next search; the table
+        // stays as it is.
+        SetSearchThreads(threads < 1 ? 1 : threads > MaxSearchThreads() ? MaxSearchThreads()
+                                                                        : static_cast<int>(threads));
     } else if (EqualsIgnoringCase(name, "Clear Hash")) {
         if (engineSetUp) InitTables();
     } else {

@@ -9,6 +9,7 @@
 #include "platform/input.h"
 #include "search/driver.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "xboard/command_loop.h"
 #include "xboard/edit.h"
@@ -101,7 +102,7 @@ void RunAnalysis() {
     FindBestMove(AnalysisDepth, &move, &score);
     searching = false;
     finishedMs = ThinkingMilliseconds();
-    finishedNodes = nodes;
+    finishedNodes = SearchedNodes();
     finishedDepth = searchIteration;
     finishedMoveCount = rootMoveCount;
     timeBudget = savedBudget;
@@ -130,7 +131,7 @@ void PrintSearchStatus() {
     char text[CoordinateMoveTextSize] = "";
     if (rootMoves != nullptr && current >= 0) FormatCoordinateMove(rootMoves[current], text);
     printf("stat01: %lld %llu %d %d %d%s%s\n", static_cast<long long>(ThinkingMilliseconds() / 10),
-           static_cast<unsigned long long>(nodes), static_cast<int>(searchIteration),
+           static_cast<unsigned long long>(SearchedNodes()), static_cast<int>(searchIteration),
            static_cast<int>(count - current), static_cast<int>(count), text[0] != '\0' ? " " : "",
            text);
 }

@@ -19,6 +19,7 @@
 #include "position/setup.h"
 #include "search/driver.h"
 #include "search/game.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "tables/transposition.h"
 
@@ -123,6 +124,7 @@ void ProtoverCommand(const char*) {
     fputs("feature ping=1\n", stdout);
     fputs("feature ics=1\n", stdout);
     fputs("feature memory=1\n", stdout);
+    fputs("feature smp=1\n", stdout);
     fputs("feature done=1\n", stdout);
 }
 
@@ -134,6 +136,17 @@ void MemoryCommand(const char* rest) {
     }
     // A -hash option on the command line is the user's choice and outranks the GUI's.
     if (memoryCommandEnabled) requestedTtBits = MemoryTableWidth(megabytes, requestedTtBits);
+}
+
+// The threads of the next search, the main thread included; more than the engine takes are
+// held at its largest count.
+void CoresCommand(const char* rest) {
+    int64_t cores = 0;
+    if (!ReadNumber(rest, &cores) || cores < 1) {
+        ReportBadArgument();
+        return;
+    }
+    SetSearchThreads(cores > MaxSearchThreads() ? MaxSearchThreads() : static_cast<int>(cores));
 }
 
 void VariantCommand(const char* rest) {
@@ -295,6 +308,7 @@ const Command commands[] = {
     {"sd", DepthCommand, true},
     {"protover", ProtoverCommand, false},
     {"memory", MemoryCommand, false},
+    {"cores", CoresCommand, false},
     {"variant", VariantCommand, false},
     {"ics", IcsCommand, false},
     {"told", ToldCommand, false},

@@ -169,7 +169,7 @@ TEST_F(TableTest, EmptyFirstSlotIsOneReadAndAMiss) {
     const HashKey key = KeyOnIndex(9, 3, 4242);
     TtEntry& second = TableEntry(9 + Half());
     second.lock = (key.key0 & ~(Half() - 1)) | BoundExact;
-    second.key1 = key.key1;
+    second.check = key.key1 ^ second.lock ^ second.packedMove;
 
     TableResult result;
     EXPECT_FALSE(ProbeAt(key, &result));
