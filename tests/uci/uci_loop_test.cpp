@@ -17,6 +17,7 @@
 #include "position/setup.h"
 #include "search/driver.h"
 #include "search/game.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "support/search_fixture.h"
 #include "tables/transposition.h"
@@ -378,7 +379,10 @@ TEST_F(UciTest, OptionsAreAnnouncedAndUnknownOnesRefused) {
                                "option name Hash type spin default 10 min 1 max 160\n"
                                "option name Clear Hash type button\n"
                                "option name Move Overhead type spin default 10 min 0 max 5000\n"
-                               "uciok\n");
+                               "option name Threads type spin default 1 min 1 max " +
+                                   std::to_string(MaxSearchThreads()) +
+                                   "\n"
+                                   "uciok\n");
     EXPECT_EQ(RunUci({"setoption name Hash value many"}), "info string bad Hash value 'many'\n");
     EXPECT_EQ(RunUci({"setoption name Hash value 64 MB"}), "info string bad Hash value '64 MB'\n");
     EXPECT_EQ(RunUci({"setoption name Style value Risky"}), "info string no option 'Style'\n");
@@ -417,6 +421,31 @@ TEST_F(UciTest, MoveOverheadComesOffEveryTimedLimit) {
         EXPECT_EQ(hardLimitMs, NoHardLimit) << c.value;
     }
     EXPECT_EQ(RunUci({"setoption name move overhead value 10"}), "");
+// Threads sets the count of the next search; beyond the range the nearest end holds, and what is
+// no count leaves it as it was.
+TEST_F(UciTest, ThreadsOptionSetsTheCount) {
+    EXPECT_GE(MaxSearchThreads(), 64);
+    const struct {
+        const char* value;
+        const char* reply;
+        int threads;
+    } cases[] = {
+        {"4", "", 4},
+        {"1", "", 1},
+        {"100000", "", MaxSearchThreads()},
+        {"0", "", 1},
+        {"-2", "", 1},
+        {"four", "info string bad Threads value 'four'\n", 3},
+        {"2 4", "info string bad Threads value '2 4'\n", 3},
+    };
+    for (const auto& c : cases) {
+        SetSearchThreads(3);
+        const std::string line = std::string("setoption name threads value ") + c.value;
+        EXPECT_EQ(RunUci({line.c_str()}), c.reply)
+            << c.value;
+        EXPECT_EQ(SearchThreads(), c.threads) << c.value;
+    }
+    SetSearchThreads(1);
 }
 
 } // namespace
