@@ -421,6 +421,8 @@ TEST_F(UciTest, MoveOverheadComesOffEveryTimedLimit) {
         EXPECT_EQ(hardLimitMs, NoHardLimit) << c.value;
     }
     EXPECT_EQ(RunUci({"setoption name move overhead value 10"}), "");
+}
+
 // Threads sets the count of the next search; beyond the range the nearest end holds, and what is
 // no count leaves it as it was.
 TEST_F(UciTest, ThreadsOptionSetsTheCount) {
@@ -441,8 +443,7 @@ TEST_F(UciTest, ThreadsOptionSetsTheCount) {
     for (const auto& c : cases) {
         SetSearchThreads(3);
         const std::string line = std::string("setoption name threads value ") + c.value;
-        EXPECT_EQ(RunUci({line.c_str()}), c.reply)
-            << c.value;
+        EXPECT_EQ(RunUci({line.c_str()}), c.reply) << c.value;
         EXPECT_EQ(SearchThreads(), c.threads) << c.value;
     }
     SetSearchThreads(1);
