@@ -134,11 +134,15 @@ TimePlan PlanForClock(const ClockState& clock) {
     }
     budget += increment * IncrementShareEighths / 8;
     // The increment comes only after the move: what one move may take is measured against the
-    // clock as it stands, so the budget, like the hard limit, stays within an eighth of it.
-    const int64_t share = remaining / ClockShareDivisor;
+    // clock as it stands, so the budget, like the hard limit, stays within an eighth of it. Here
+    // the eighth is reached (the clock rule alone never gets there), and the GUI charges the
+    // whole way of the answer: stopped at exactly an eighth, xboard logged moves up to 3 ms over
+    // it at 2 min + 1 s. The reserve of a fixed time per move is kept back for that.
+    const int64_t share = MoveTimeHardLimit(remaining / ClockShareDivisor);
     if (budget > share) budget = share;
     plan.budgetMs = Saturate(budget);
-    plan.hardLimitMs = HardLimitForClock(plan.budgetMs, remaining);
+    const int64_t limit = HardLimitForClock(plan.budgetMs, remaining);
+    plan.hardLimitMs = limit < share ? limit : share;
     return plan;
 }
 

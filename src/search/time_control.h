@@ -69,8 +69,9 @@ struct TimePlan {
 
 // The plan for a clock. With no increment and no moves to go, exactly BudgetFromClock of the
 // time left and HardLimitForClock. Moves to go share the clock over the moves left to the
-// control instead of sixty; an increment adds a share of itself. The hard limit never exceeds an
-// eighth of the time left before the increment arrives.
+// control instead of sixty; an increment adds a share of itself. Budget and hard limit never
+// exceed an eighth of the time left before the increment arrives, less the reserve of
+// MoveTimeHardLimit for the way to the GUI.
 TimePlan PlanForClock(const ClockState& clock);
 // The plan for a fixed time per move: the whole time as the budget, MoveTimeHardLimit of it.
 TimePlan PlanForMoveTime(int32_t moveMs);

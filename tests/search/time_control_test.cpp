@@ -204,7 +204,8 @@ TEST(MoveTimeHardLimit, KeepsAFifthBackUpTo50Milliseconds) {
 
 // The plan for a clock: without increment and moves to go exactly the clock rule and its hard
 // limit; otherwise the moves left (twice over, two more, at most sixty) or the clock rule, half
-// the increment on top, and neither budget nor hard limit above an eighth of the clock.
+// the increment on top, and neither budget nor hard limit above an eighth of the clock less the
+// reserve for the way to the GUI (a fifth, at most 50 ms).
 struct ClockPlanCase {
     const char* name;
     ClockState clock;
@@ -219,14 +220,14 @@ const ClockPlanCase clockPlanCases[] = {
     {"TwoMinutesAndOneSecond", {120000, 1000, 0}, 2500, 10000},
     {"TenSecondsAndATenth", {10000, 100, 0}, 150, 600},
     {"IncrementOnAnEmptyClock", {0, 1000, 0}, 0, 0},
-    {"IncrementBeyondTheEighth", {2000, 5000, 0}, 250, 250},
+    {"IncrementBeyondTheEighth", {2000, 5000, 0}, 200, 200},
     {"IncrementOnANegativeClock", {-500, 1000, 0}, -62, -62},
     {"NegativeIncrementCountsAsNone", {60000, -700, 0}, 1000, 4000},
     {"FortyMovesInAMinute", {60000, 0, 40}, 1000, 4000},
     {"TwentyMovesLeft", {60000, 0, 20}, 1428, 5712},
-    {"FiveMovesLeft", {12000, 0, 5}, 1000, 1500},
-    {"LastMoveOfTheSession", {8000, 0, 1}, 1000, 1000},
-    {"MovesToGoAndIncrement", {30000, 2000, 10}, 2363, 3750},
+    {"FiveMovesLeft", {12000, 0, 5}, 1000, 1450},
+    {"LastMoveOfTheSession", {8000, 0, 1}, 950, 950},
+    {"MovesToGoAndIncrement", {30000, 2000, 10}, 2363, 3700},
     {"HugeClockSaturates", {int64_t{1} << 50, 0, 30}, Max32, int64_t{Max32} * 4},
 };
 

@@ -142,7 +142,7 @@ TEST_F(UciTest, BadPositionLeavesNothingToSearch) {
 // The clock of the side to move without increment or moves to go follows the xboard clock
 // formula in centiseconds, its hard limit from the same clock in milliseconds; an increment adds
 // half of itself, moves to go share the clock over twice the moves left and two more, and neither
-// lets one move take more than an eighth of the clock as it stands. "movetime" is the budget and
+// lets one move take more than an eighth of the clock as it stands, less the way to the GUI. "movetime" is the budget and
 // the hard limit of "st", in milliseconds (the hard limit keeps back the time the answer takes to
 // reach the GUI).
 TEST_F(UciTest, GoLimitsBecomeTheBudgetAndTheHardLimit) {
@@ -160,14 +160,16 @@ TEST_F(UciTest, GoLimitsBecomeTheBudgetAndTheHardLimit) {
         // Black's clock and increment: 1000 + 50 ms, hard limit four budgets.
         {mated, "go wtime 1000 btime 60000 winc 100 binc 100", 1040, 4190, 0},
         {mated, "go wtime 60000 btime 60000", 990, 3990, 0},
-        // Two seconds of increment on 30 s: 300 + 1000 ms, the hard limit at an eighth (3.75 s).
-        {mated, "go wtime 30000 btime 30000 winc 2000 binc 2000", 1290, 3740, 0},
-        // An increment larger than the clock: an eighth of the clock, for budget and limit alike.
-        {mated, "go btime 4000 binc 5000", 490, 490, 0},
+        // Two seconds of increment on 30 s: 300 + 1000 ms, the hard limit at an eighth (3.75 s)
+        // less 50 ms for the way to the GUI.
+        {mated, "go wtime 30000 btime 30000 winc 2000 binc 2000", 1290, 3690, 0},
+        // An increment larger than the clock: an eighth of the clock less a fifth of it, for
+        // budget and limit alike.
+        {mated, "go btime 4000 binc 5000", 440, 440, 0},
         // White's clock: 1000 ms over 2 x 20 + 2 moves.
         {whiteMated, "go wtime 1000 btime 60000 movestogo 20", 13, 82, 0},
         {mated, "go wtime 60000 btime 60000 movestogo 40", 990, 3990, 0}, // at most sixty moves
-        {mated, "go btime 8000 movestogo 1", 990, 990, 0},
+        {mated, "go btime 8000 movestogo 1", 940, 940, 0},
         {mated, "go wtime 1000 btime 3000", 20, 110, 0},
         {mated, "go btime -50", -10, -10, 0},
         // Only the other side's clock: it stands for the mover's, with its increment.

@@ -88,8 +88,8 @@ const FirstMoveCase firstMoveCases[] = {
     {"TenSecondsAndATenth", {"new", "level 0 0:10 0.1", "time 1000", "otim 1000"}, 150, 600, 32},
     // Forty moves to go: sixty moves' worth at most.
     {"FortyMovesInAMinute", {"new", "level 40 1 0", "time 6000", "otim 6000"}, 1000, 4000, 32},
-    // Ten moves to go: 2 x 10 + 2 moves, the hard limit at an eighth of the clock.
-    {"TenMovesInHalfAMinute", {"new", "level 10 0:30 0", "time 3000", "otim 3000"}, 1363, 3750,
+    // Ten moves to go: 2 x 10 + 2 moves, the hard limit at an eighth of the clock less 50 ms.
+    {"TenMovesInHalfAMinute", {"new", "level 10 0:30 0", "time 3000", "otim 3000"}, 1363, 3700,
      32},
     {"FixedTimePerMove", {"new", "st 5", "time 500", "otim 500"}, 5000, 4950, 32},
     {"DepthWithAClock", {"new", "level 0 2 0", "sd 4", "time 12000", "otim 12000"}, 2000, 8000,
@@ -156,11 +156,11 @@ TEST_F(GameClockTest, MovesToGoCountFromTheLevel) {
     EXPECT_EQ(GameClockMovesToGo(), 2);
     RunLine("undo");
     EXPECT_EQ(GameClockMovesToGo(), 2);
-    // The last move of a session: an eighth of the clock.
+    // The last move of a session: an eighth of the clock, less 50 ms for the way to the GUI.
     Run({"level 1 1 0", "time 8000"});
     EXPECT_EQ(GameClockMovesToGo(), 1);
-    EXPECT_EQ(timeBudget, 10000);
-    EXPECT_EQ(hardLimitMs, 10000);
+    EXPECT_EQ(timeBudget, 9950);
+    EXPECT_EQ(hardLimitMs, 9950);
 }
 
 TEST_F(GameClockTest, BadLevelChangesNothing) {
