@@ -58,14 +58,7 @@ const char* ArgumentStart(const char* rest) {
     return *rest != '\0' ? rest + 1 : rest;
 }
 
-void ReportBadArgument() {
-    char line[256];
-    strcpy(line, inputLine);
-    size_t length = strlen(line);
-    if (length > 0 && line[length - 1] == '\n') line[--length] = '\0';
-    if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
-    printf("Error (bad argument): %s\n", line);
-}
+void ReportBadArgument() { ReportRefusal("bad argument"); }
 
 // The remaining clock of "time" in milliseconds, kept within a range the hard limit can work in.
 int64_t ClockMilliseconds(int64_t centiseconds) {
@@ -287,8 +280,28 @@ void PostCommand(const char*) { showThinking = 1; }
 
 void NopostCommand(const char*) { showThinking = 0; }
 
+// After "xboard" the core's failure lines ("ERROR: ...") keep their text behind the engine's
+// own prefix: a GUI reads a line that begins "Error" or "Illegal move" as the refusal of what it
+// sent last. Every core text begins at a line start, so only the starts of pieces and the lines
+// inside them need looking at; nothing is held back.
+void XboardConsoleSink(const char* text, size_t length) {
+    constexpr char Failure[] = "ERROR";
+    constexpr size_t FailureLength = sizeof Failure - 1;
+    size_t start = 0;
+    while (start < length) {
+        const char* newline = static_cast<const char*>(memchr(text + start, '\n', length - start));
+        const size_t end = newline != nullptr ? static_cast<size_t>(newline - text) + 1 : length;
+        if (end - start >= FailureLength && memcmp(text + start, Failure, FailureLength) == 0) {
+            fputs("[Zorvani] ", stdout);
+        }
+        fwrite(text + start, 1, end - start, stdout);
+        start = end;
+    }
+}
+
 void XboardCommand(const char*) {
     xboardMode = 1;
+    SetConsoleSink(XboardConsoleSink);
     // The progress text ends in a bare carriage return, and xboard drops everything after the
     // first one on a line: a thinking line printed behind it would never reach the GUI.
     showProgress = 0;
@@ -343,6 +356,15 @@ const Command commands[] = {
 
 } // namespace
 
+void ReportRefusal(const char* reason) {
+    char line[256];
+    strcpy(line, inputLine);
+    size_t length = strlen(line);
+    if (length > 0 && line[length - 1] == '\n') line[--length] = '\0';
+    if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
+    printf("Error (%s): %s\n", reason, line);
+}
+
 void PositionReplaced() {
     // A set-up position is the start of a fresh game record: its turn, its resignation count,
     // its draw offer, its score and any move-now request owe nothing to the position it replaced.
@@ -375,10 +397,12 @@ int32_t MemoryTableWidth(int64_t megabytes, int32_t current) {
 
 void HandleInputLine() {
     if (inputLine[0] == '\n') return;
-    if (!xboardMode) fputs("\n> ", stdout);
     // The word is cleared first by construction: a line of blanks gives the empty word, never
     // the word of the line before.
     const char* rest = ReadWord(inputLine, commandWord, sizeof commandWord);
+    // The console's prompt; "xboard" ends the prompt's line instead, so that the first line the
+    // GUI reads is the protocol's own.
+    if (!xboardMode) fputs(strcmp(commandWord, "xboard") == 0 ? "\n" : "\n> ", stdout);
     sideNamedBefore = sideNamedNow;
     sideNamedNow = -1;
 
@@ -416,6 +440,7 @@ void HandleInputLine() {
 }
 
 void ResetCommandLoop() {
+    SetConsoleSink(nullptr);
     inputLine[0] = '\0';
     commandWord[0] = '\0';
     forceMode = 0;

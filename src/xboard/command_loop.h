@@ -29,6 +29,10 @@ void CommandLoop();
 // opponent's move or the unknown-command report.
 void HandleInputLine();
 
+// The protocol's refusal of the line in hand: "Error (REASON): LINE", the line as received
+// without its line end.
+void ReportRefusal(const char* reason);
+
 // Run when a set-up has replaced the whole position (an edit block closed on a playable
 // position): the engine's turn is due again and nothing of the old game's scoring carries over.
 // Whatever else must follow a new position (an analysis restarting on it) belongs here.

@@ -61,9 +61,14 @@ bool EngineTurn(int8_t depth, int16_t* score, bool* moved) {
     ConsiderDrawOffer(*score);
     if (move.from == 0) return false;
 
-    // The search has made the engine's colour the side to move, so our own castling reads
-    // "  0-0  " / " 0-0-0 ".
-    FormatMove(move, commandWord);
+    // A GUI reads the protocol's coordinate form (e7e5, castling as the king's move e1g1, e7e8q).
+    // The console shows the engine's own text, in which our castling reads "  0-0  " (the
+    // search has made the engine's colour the side to move).
+    if (xboardMode) {
+        FormatCoordinateMove(move, commandWord);
+    } else {
+        FormatMove(move, commandWord);
+    }
     printf("move %s\n", commandWord);
     if (icsMode) printf("tellics whisper kibitz %s\n", commandWord);
     engineMoveCount++;
@@ -78,6 +83,9 @@ void DrawAnswer() {
         fputs("\noffer draw\n", stdout);
         return;
     }
+    // A GUI takes any line holding the words "offer" and "draw" for an offer, which would
+    // accept the draw we mean to decline: the protocol's refusal is silence.
+    if (xboardMode) return;
     fputs("\ndraw offer declined!\n", stdout);
     fputs("Zorvani is still optimistic about it's chances\n", stdout);
     fputs("to win!\n", stdout);

@@ -5,11 +5,16 @@
 #include <cstdlib>
 
 #include "board/board.h"
+#include "xboard/command_loop.h"
 #include "position/make_move.h"
 
 void TakeBack(const char* text) {
     if (gamePly == 0) {
-        fputs("ERROR: no moves to take back\n", stdout);
+        if (xboardMode) {
+            ReportRefusal("no moves to take back");
+        } else {
+            fputs("ERROR: no moves to take back\n", stdout);
+        }
         return;
     }
     int64_t count = 1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "board/board.h"
+#include "board/move_text.h"
 #include "eval/score.h"
 #include "xboard/analyze.h"
 #include "xboard/command_loop.h"
@@ -92,6 +93,16 @@ void PrintLine(const PathMove* line) {
     printf("%d", count);
 }
 
+void PrintCoordinateLine(const PathMove* line) {
+    // The moves alone, read off each node's move: the node's text may carry the horizon mark,
+    // which is the console's business.
+    for (const PathMove* node = line; node != nullptr; node = node->next) {
+        char text[CoordinateMoveTextSize];
+        FormatCoordinateMove(node->move, text);
+        printf(" %s", text);
+    }
+}
+
 int32_t XboardScore(int16_t score) {
     if (score >= MateThreshold) return 100000 + (10001 - score) / 2;
     if (score <= -MateThreshold) return -100000 - (score + 10000) / 2;
@@ -100,13 +111,14 @@ int32_t XboardScore(int16_t score) {
 
 void PrintThinkingLine(const ThinkingReport& report) {
     if (xboardMode) {
-        // The GUI's form: depth, score, centiseconds and nodes as plain integers, then the line;
-        // a fail-high score is a lower bound, marked "!" at the end, a fail-low one "?".
-        printf("%2d%9d  %d  %llu ", static_cast<int>(report.depth),
+        // The GUI's form: depth, score, centiseconds and nodes as plain integers, then the line
+        // as moves a GUI can replay; a fail-high score is a lower bound, marked "!" at the end,
+        // a fail-low one "?".
+        printf("%2d%9d  %d  %llu", static_cast<int>(report.depth),
                static_cast<int>(XboardScore(report.score)),
                static_cast<int>(RoundToNearest(static_cast<double>(report.elapsedMs) / 10.0)),
                static_cast<unsigned long long>(report.nodes));
-        PrintLine(report.line);
+        PrintCoordinateLine(report.line);
         if (report.kind == FailHighLine) printf(" !");
         if (report.kind == FailLowLine) printf(" ?");
         printf("\n");
@@ -164,8 +176,12 @@ void PrintTableStatistics(const SearchStatistics& s) {
            static_cast<unsigned long long>(s.tableProbes),
            static_cast<unsigned long long>(s.tableHits), hitPercent,
            static_cast<unsigned long long>(s.tableStores));
-    if (s.illegalTableMoves != 0)
-        printf("ERROR: %d illegal moves\n", static_cast<int>(s.illegalTableMoves));
+    if (s.illegalTableMoves != 0) {
+        // A GUI reads a line that begins "Error" or "Illegal move" as a refusal of what it sent
+        // last; this one is the engine's own report.
+        printf(xboardMode ? "[Zorvani] %d illegal moves from the table\n" : "ERROR: %d illegal moves\n",
+               static_cast<int>(s.illegalTableMoves));
+    }
 }
 
 void PrintGenerationStatistics(const SearchStatistics& s) {

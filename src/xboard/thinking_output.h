@@ -16,13 +16,18 @@ void PrintScoreField(int16_t score);
 // the last row padded to six cells, then the number of moves. An empty line prints nothing.
 void PrintLine(const PathMove* line);
 
+// The protocol's form of a line: each move in coordinates ("e2e4", "e1g1", "e7e8q") after one
+// blank, nothing else; an empty line prints nothing.
+void PrintCoordinateLine(const PathMove* line);
+
 // A score as the protocol's thinking lines give it: mate in N moves is 100000 + N, mated in N
 // moves -100000 - N, other scores as they are.
 int32_t XboardScore(int16_t score);
 
 // One thinking line: the depth column, score part, centiseconds, nodes, the line. Before
 // "xboard" the console's columns (mate scores as " Mate03 ", the re-search markers as fixed
-// texts, the depth column stopping at 14); after it the protocol's integers.
+// texts, the depth column stopping at 14, the line in cells); after it the protocol's integers
+// and the line in coordinates.
 void PrintThinkingLine(const ThinkingReport& report);
 
 // "%s (%2d/%2d)\r": the root move about to be searched, its number from 1, the move count.

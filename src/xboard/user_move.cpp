@@ -82,12 +82,23 @@ int FindMatchingMove(const Move* list, uint8_t count, const char* word) {
     return found;
 }
 
+// The refusal of a move word: the protocol's "Illegal move: WORD" with the word as the GUI sent
+// it, so that the GUI can take the move back; the console's own text shows the word normalised.
+void RefuseMove(const char* received, const char* normalised) {
+    if (xboardMode) {
+        printf("Illegal move: %s\n", received);
+    } else {
+        printf("ERROR: illegal move '%s'\n", normalised);
+    }
+}
+
 } // namespace
 
 void PlayUserMove(char* word) {
     if (word[0] == '\0') {
         // The GUI may follow "new" with an empty move line; only that first one passes silently.
-        if (freshGame) {
+        // A line of blanks is no command a GUI sends, and nothing it could read as a refusal.
+        if (freshGame || xboardMode) {
             freshGame = 0;
             return;
         }
@@ -100,6 +111,8 @@ void PlayUserMove(char* word) {
         return;
     }
 
+    char received[256];
+    strcpy(received, word);
     // Outside force mode a word with a hyphen is taken as already in the text form.
     const bool normalise = forceMode || strchr(word, '-') == nullptr;
     char ordinary[256];
@@ -110,7 +123,7 @@ void PlayUserMove(char* word) {
 
     if (!NamesTwoSquares(ordinary)) {
         strcpy(word, ordinary);
-        printf("ERROR: illegal move '%s'\n", word);
+        RefuseMove(received, word);
         return;
     }
 
@@ -129,5 +142,5 @@ void PlayUserMove(char* word) {
     if (count != 0) FreeMoveList(list);
 
     strcpy(word, matched);
-    if (found < 0) printf("ERROR: illegal move '%s'\n", word);
+    if (found < 0) RefuseMove(received, word);
 }

@@ -49,7 +49,14 @@ def squares():
 
 
 def expected_check_lines(data):
-    """The self-check's report on the keys these bytes give, line by line in its order."""
+    """The self-check's report on the keys these bytes give, line by line in its order, as the
+    sessions here see it: after "xboard" each failure line carries the engine's "[Zorvani] "
+    prefix, so that no GUI takes it for a refusal."""
+    return ["[Zorvani] " + line for line in console_check_lines(data)]
+
+
+def console_check_lines(data):
+    """The self-check's report as the console prints it."""
     tables, en_passant, moved, castling = parse_keys(data)
     key_set = []
     for kind in KINDS:

@@ -79,7 +79,10 @@ class LongGames(unittest.TestCase):
         self.assertEqual(len(engine_move), 1, "one engine move at the limit")
         self.assertIn("Warning: startPly too big!", output)
         last_number = self.max_game_ply // 2 + 1
-        engine_text = engine_move[0][len("move "):]
+        # The move line has the protocol's form (g1h3), the takeback the game record's text
+        # ( g1-h3 ); in this shuffle the engine can neither castle nor promote.
+        coordinates = engine_move[0][len("move "):]
+        engine_text = " %s-%s " % (coordinates[:2], coordinates[2:4])
         dots = ".." if self.max_game_ply % 2 else ""
         expected += [engine_move[0],
                      "Error (game too long): go",

@@ -154,7 +154,9 @@ TEST(Commands, MemoryIsIgnoredAfterAHashOption) {
 TEST(Commands, XboardStopsThePromptAndTheProgressText) {
     xboardMode = 0;
     showProgress = 1;
-    EXPECT_EQ(RunLine("xboard"), "\n> feature done=0\n");
+    // The notice left its prompt open: "xboard" ends that line, so the GUI's first line is the
+    // feature line itself.
+    EXPECT_EQ(RunLine("xboard"), "\nfeature done=0\n");
     EXPECT_EQ(xboardMode, 1u);
     EXPECT_EQ(showProgress, 0);
 }
@@ -238,7 +240,11 @@ TEST(Commands, BlankLineNeverReplaysThePreviousWord) {
     engineSide = Black;
     freshGame = 0;
     strcpy(commandWord, "e2e4");
-    EXPECT_EQ(RunLine(" \t\r"), "ERROR: move required\n");
+    // After "xboard" a line of blanks is no command and gets no answer; the console says why.
+    EXPECT_EQ(RunLine(" \t\r"), "");
+    EXPECT_EQ(gamePly, 0);
+    xboardMode = 0;
+    EXPECT_EQ(RunLine(" \t\r"), "\n> ERROR: move required\n");
     EXPECT_EQ(gamePly, 0);
 }
 

@@ -109,6 +109,19 @@ TEST_P(DrawAnswering, AcceptsByOfferingOrDeclinesInThreeTexts) {
     lastScore = 0;
 }
 
+// After "xboard" a decline is silence: a GUI takes any line with the words "offer" and "draw"
+// for an offer, and an offer in reply to the opponent's is an acceptance.
+TEST_P(DrawAnswering, AfterXboardDeclinesInSilence) {
+    xboardMode = 1;
+    drawOffered = GetParam().offered;
+    lastScore = GetParam().score;
+    EXPECT_EQ(CaptureOutput([] { DrawAnswer(); }), GetParam().accepts ? "\noffer draw\n" : "");
+    EXPECT_EQ(drawOffered, GetParam().offered) << "answering changes nothing";
+    drawOffered = 0;
+    lastScore = 0;
+    xboardMode = 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(States, DrawAnswering, ::testing::ValuesIn(drawAnswerCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
@@ -141,6 +154,46 @@ TEST(EngineTurn, SendsAndPlaysTheMoveAndWhispersOnAServer) {
     EXPECT_EQ(nrPathMoves, 0);
     engineMoveCount = 0;
 }
+
+// After "xboard" the move goes out in the protocol's coordinates; the game record keeps the
+// engine's own text.
+struct ProtocolMoveCase {
+    const char* name;
+    const char* fen;
+    const char* output;
+    const char* recorded;
+};
+
+const ProtocolMoveCase protocolMoveCases[] = {
+    {"plain_move", MateInOne, "move a1a8\ntellics whisper kibitz a1a8\n", " a1-a8 "},
+    {"promotion_with_its_letter", "k7/2P5/1K6/8/8/8/8/8 w - - 0 1",
+     "move c7c8q\ntellics whisper kibitz c7c8q\n", " c7-c8q"},
+};
+
+class ProtocolMove : public ::testing::TestWithParam<ProtocolMoveCase> {};
+
+TEST_P(ProtocolMove, AfterXboardTheMoveIsInCoordinates) {
+    const ProtocolMoveCase& c = GetParam();
+    SetUpEngine(c.fen);
+    ResetEngineTurn();
+    timeBudget = DepthOnlyBudget;
+    xboardMode = 1;
+    icsMode = 1;
+    showThinking = 0;
+    engineSide = White;
+    int16_t score = 0;
+    bool moved = false;
+    const std::string output = CaptureOutput([&] { EngineTurn(2, &score, &moved); });
+    icsMode = 0;
+    xboardMode = 0;
+    ASSERT_TRUE(moved);
+    EXPECT_NE(output.find(c.output), std::string::npos) << output;
+    EXPECT_STREQ(gameMoveText[0], c.recorded);
+    engineMoveCount = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, ProtocolMove, ::testing::ValuesIn(protocolMoveCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(EngineTurn, EvaluationOnlyPlaysNothing) {
     SetUpEngine(MateInOne);

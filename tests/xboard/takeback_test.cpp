@@ -76,6 +76,16 @@ TEST(Undo, AllTheWayBackLeavesTheStartPositionThenRefuses) {
     EXPECT_EQ(Undo(""), "ERROR: no moves to take back\n");
 }
 
+TEST(Undo, AfterXboardNothingToTakeBackIsTheProtocolsRefusal) {
+    PlayWords({});
+    xboardMode = 1;
+    strcpy(inputLine, "undo\n");
+    EXPECT_EQ(Undo(""), "Error (no moves to take back): undo\n");
+    strcpy(inputLine, "remove\r\n");
+    EXPECT_EQ(Undo("2"), "Error (no moves to take back): remove\n");
+    xboardMode = 0;
+}
+
 TEST(Undo, CastlingReadsAsRecordedForEitherSide) {
     // With the engine on Black, White's castling was recorded as the king's move and Black's
     // in the zero form.

@@ -150,8 +150,9 @@ TEST_P(ThinkingLine, DepthScoreTimeNodesLine) {
 INSTANTIATE_TEST_SUITE_P(Kinds, ThinkingLine, ::testing::ValuesIn(thinkingCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
-// After "xboard": the iteration as the depth, plain integers for mates, the bound of a fail high
-// or fail low as the score with "!" or "?" at the end of the line.
+// After "xboard": the iteration as the depth, plain integers for mates, the line as coordinate
+// moves after single blanks, the bound of a fail high or fail low as the score with "!" or "?" at
+// the end of the line.
 struct XboardThinkingCase {
     const char* name;
     ThinkingKind kind;
@@ -164,29 +165,55 @@ struct XboardThinkingCase {
 };
 
 const XboardThinkingCase xboardThinkingCases[] = {
-    {"Result", ResultLine, 3, 3, 42, 5678, " 3       42  0  5678 ", ""},
-    {"MateInTwo", ResultLine, 12, 12, 9997, 99, "12   100002  0  99 ", ""},
-    {"MateInOne", ResultLine, 1, 1, 9999, 2, " 1   100001  0  2 ", ""},
-    {"MatedInOne", ResultLine, 14, 14, -9998, 8, "14  -100001  0  8 ", ""},
-    {"DepthBeyondTheConsoleColumn", ResultLine, 20, 14, -7, 1, "20       -7  0  1 ", ""},
-    {"FailHighBound", FailHighLine, 5, 5, 120, 7, " 5      120  0  7 ", " !"},
-    {"FailLowBound", FailLowLine, 10, 10, -45, 8, "10      -45  0  8 ", " ?"},
-    {"FailHighMate", FailHighLine, 2, 2, 9999, 9, " 2   100001  0  9 ", " !"},
-    {"BeyondThirtyTwoBits", ResultLine, 30, 14, 0, 8589934592u, "30        0  0  8589934592 ", ""},
+    {"Result", ResultLine, 3, 3, 42, 5678, " 3       42  0  5678", ""},
+    {"MateInTwo", ResultLine, 12, 12, 9997, 99, "12   100002  0  99", ""},
+    {"MateInOne", ResultLine, 1, 1, 9999, 2, " 1   100001  0  2", ""},
+    {"MatedInOne", ResultLine, 14, 14, -9998, 8, "14  -100001  0  8", ""},
+    {"DepthBeyondTheConsoleColumn", ResultLine, 20, 14, -7, 1, "20       -7  0  1", ""},
+    {"FailHighBound", FailHighLine, 5, 5, 120, 7, " 5      120  0  7", " !"},
+    {"FailLowBound", FailLowLine, 10, 10, -45, 8, "10      -45  0  8", " ?"},
+    {"FailHighMate", FailHighLine, 2, 2, 9999, 9, " 2   100001  0  9", " !"},
+    {"BeyondThirtyTwoBits", ResultLine, 30, 14, 0, 8589934592u, "30        0  0  8589934592", ""},
 };
+
+// A line as the search leaves it, with the console's texts on the nodes: a pawn move, the
+// engine's castling ("  0-0  "), and a promotion behind the horizon mark, which has cut off the
+// promotion letter of its text.
+PathMove* PlayedLine() {
+    const Move moves[] = {
+        {MakeSquare(5, 2), MakeSquare(5, 4), 0, 0, DoublePush},
+        {MakeSquare(5, 8), MakeSquare(7, 8), 0, 0, CastleKingSide},
+        {MakeSquare(3, 7), MakeSquare(3, 8), 0, Queen | White, Promotion},
+    };
+    const char* texts[] = {" e2-e4 ", "  0-0  ", " c7-c8q"};
+    PathMove* head = nullptr;
+    for (int i = 2; i >= 0; --i) {
+        PathMove* node = NewPathMove();
+        SetPathMove(node, moves[i], texts[i]);
+        node->next = head;
+        head = node;
+    }
+    MarkHorizon(head->next->next);
+    return head;
+}
 
 class XboardThinkingLine : public Output,
                            public ::testing::WithParamInterface<XboardThinkingCase> {};
 
-TEST_P(XboardThinkingLine, IntegersThenTheLineAndItsMark) {
+TEST_P(XboardThinkingLine, IntegersThenTheMovesAndTheMark) {
     const XboardThinkingCase& c = GetParam();
     xboardMode = 1;
-    PathMove* line = LineOf(1);
+    PathMove* line = PlayedLine();
     const ThinkingReport report{c.kind, c.depth, c.displayDepth, c.score, 0, c.nodeCount, line};
-    const std::string expected =
-        std::string(c.head) + Cell(1) + Blanks(40) + "1" + c.mark + "\n";
+    const std::string expected = std::string(c.head) + " e2e4 e8g8 c7c8q" + c.mark + "\n";
     EXPECT_EQ(CaptureOutput([&] { PrintThinkingLine(report); }), expected);
     FreePathMoves(line);
+}
+
+TEST_F(Output, XboardThinkingLineWithoutALineEndsAfterTheNodes) {
+    xboardMode = 1;
+    const ThinkingReport report{ResultLine, 2, 2, 0, 0, 10, nullptr};
+    EXPECT_EQ(CaptureOutput([&] { PrintThinkingLine(report); }), " 2        0  0  10\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, XboardThinkingLine, ::testing::ValuesIn(xboardThinkingCases),
@@ -307,6 +334,11 @@ TEST_F(Output, TableStatisticsShowHitRateAndIllegalMoves) {
     s.illegalTableMoves = 2;
     EXPECT_EQ(CaptureOutput([&] { PrintTableStatistics(s); }),
               "8192 filled ( 6.25%), 8 reads, 1 hits (12.50%) 12 writes\nERROR: 2 illegal moves\n");
+    // After "xboard" the count is no line a GUI could take for a refusal.
+    xboardMode = 1;
+    EXPECT_EQ(CaptureOutput([&] { PrintTableStatistics(s); }),
+              "8192 filled ( 6.25%), 8 reads, 1 hits (12.50%) 12 writes\n"
+              "[Zorvani] 2 illegal moves from the table\n");
 }
 
 TEST_F(Output, GenerationStatisticsAverage) {

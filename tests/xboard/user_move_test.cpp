@@ -111,6 +111,27 @@ TEST_P(UserMove, PlaysExactlyTheNamedMoveOrNothing) {
     }
 }
 
+// After "xboard" the same words play the same moves; a refusal is the protocol's, naming the
+// word exactly as the GUI sent it.
+TEST_P(UserMove, AfterXboardARefusalIsTheProtocolsIllegalMove) {
+    const UserMoveCase& c = GetParam();
+    SetUpEngine(c.fen);
+    xboardMode = 1;
+    engineSide = c.engine;
+    forceMode = c.force;
+    freshGame = 0;
+    char word[256];
+    strcpy(word, c.word);
+    const std::string expected = c.played != nullptr ? "" : "Illegal move: " + std::string(c.word) + "\n";
+    EXPECT_EQ(CaptureOutput([&] { PlayUserMove(word); }), expected);
+    if (c.played != nullptr) {
+        ASSERT_EQ(gamePly, 1);
+        EXPECT_STREQ(gameMoveText[0], c.played);
+    } else {
+        EXPECT_EQ(gamePly, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Words, UserMove, ::testing::ValuesIn(userMoveCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
@@ -130,6 +151,10 @@ TEST(UserMove, EmptyWordPassesOnceAfterNewGame) {
     EXPECT_EQ(CaptureOutput([&] { PlayUserMove(word); }), "");
     EXPECT_EQ(freshGame, 0u);
     EXPECT_EQ(CaptureOutput([&] { PlayUserMove(word); }), "ERROR: move required\n");
+    EXPECT_EQ(gamePly, 0);
+    // A GUI never sends an empty move; after "xboard" there is nothing to refuse.
+    xboardMode = 1;
+    EXPECT_EQ(CaptureOutput([&] { PlayUserMove(word); }), "");
     EXPECT_EQ(gamePly, 0);
 }
 
