@@ -208,7 +208,7 @@ def start_xboard(instance, programs, args):
         "-firstComputerString", "", "-secondComputerString", "",
         "-matchMode", "true", "-matchGames", str(instance.games),
         "-firstPlaysBlack", "true" if instance.zorvani_starts_black else "false",
-        "-tc", args.tc] + (["-mps", str(args.mps)] if args.mps else ["-inc", str(args.inc)]) + [
+        "-tc", args.tc] + (["-mps", str(args.mps)] if args.mps else ["-inc", f"{args.inc:g}"]) + [
         "-saveGameFile", instance.pgn, "-pgnExtendedInfo", "true"] + opening + [
         "-debugMode", "true", "-nameOfDebugFile", instance.debug,
         # Unattended: nothing waits for a click while games run, clocks are enforced, every
@@ -819,7 +819,7 @@ def judge(instances, args):
 
 
 def format_report(rows, failures, warnings, instances, elapsed, args):
-    control = f"{args.mps} moves in {args.tc}" if args.mps else f"{args.tc} + {args.inc} s"
+    control = f"{args.mps} moves in {args.tc}" if args.mps else f"{args.tc} + {args.inc:g} s"
     lines = [f"GUI match: Zorvani ({args.engine}) against {args.opponent}, "
              f"{args.games} games at {control}, {len(instances)} xboard instance(s), "
              f"{elapsed:.0f} s in all"]
@@ -899,7 +899,8 @@ def parse_arguments():
     parser.add_argument("--parallel", type=int, default=1,
                         help="xboard instances playing side by side (games are shared out)")
     parser.add_argument("--tc", default="1:00", help="xboard -tc, minutes[:seconds]")
-    parser.add_argument("--inc", type=int, default=1, help="increment in seconds")
+    parser.add_argument("--inc", type=float, default=1,
+                        help="increment in seconds (0.1 for a tenth)")
     parser.add_argument("--mps", type=int, default=0,
                         help="moves per session instead of an increment (e.g. 40 with --tc 2:00)")
     parser.add_argument("--max-moves", type=int, default=200,
@@ -978,7 +979,7 @@ def main():
             return 1
         args.games = sum(i.games for i in instances)
         options = instances[0].options
-        args.tc, args.inc = options["-tc"], options.get("-inc", 0)
+        args.tc, args.inc = options["-tc"], float(options.get("-inc", 0))
         args.mps = int(options.get("-mps", 0))
         args.opening = next((i.options["-loadGameFile"] for i in instances
                              if "-loadGameFile" in i.options), None)
@@ -1037,7 +1038,7 @@ def main():
     for instance in instances:
         os.makedirs(instance.dir, exist_ok=True)
 
-    control = f"{args.mps} moves in {args.tc}" if args.mps else f"{args.tc} + {args.inc} s"
+    control = f"{args.mps} moves in {args.tc}" if args.mps else f"{args.tc} + {args.inc:g} s"
     print(f"GUI match: {args.games} games, {control}, {parallel} instance(s), "
           f"output in {args.out}", flush=True)
     elapsed = 0.0
