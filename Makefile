@@ -1,6 +1,7 @@
 # Entry points for people; CMake does the real work.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 DEB_BUILD  ?= build-deb
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
@@ -9,7 +10,7 @@ CMAKE_ARGS ?=
 PREFIX     ?=
 DESTDIR    ?=
 
-.PHONY: all build run test test-sanitize test-slow tests-on install uninstall deb bench \
+.PHONY: all build run test test-sanitize test-tsan test-slow tests-on install uninstall deb bench \
         perf-compare match match-fast fuzz fuzz-build fuzz-long memcheck clean
 
 all: build
@@ -67,6 +68,19 @@ test-sanitize:
 	  $(CMAKE_ARGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'slow|gui'
+
+# The parallel search's tests under ThreadSanitizer (clang; Debian packages clang and
+# libclang-rt-14-dev): the search and table tests of several threads, and the transcripts at
+# four threads. Any race the checker reports fails the test that met it. The checker's pause at
+# the end of a process with threads is shortened from a second to 50 ms, so that the transcripts
+# can still ask the process to end within a second.
+TSAN_TESTS ?= Parallel|SharedTable|transcript[.]threads
+test-tsan:
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DZORVANI_TSAN=ON -DZORVANI_TESTS=ON -DZORVANI_PROFILE_BUILD=OFF $(CMAKE_ARGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target zorvani test-search test-tables
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 atexit_sleep_ms=50" \
+	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 bench: build
 	./$(BUILD)/zorvani-bench
@@ -153,4 +167,4 @@ soak: build
 	  --tc $(SOAK_TC) --protocol $(SOAK_PROTOCOL) --out $(SOAK_OUT) $(SOAK_ARGS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(DEB_BUILD)

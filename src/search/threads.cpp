@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -81,8 +82,17 @@ void HelperLoop(Helper* self, uint64_t seen) {
     }
 }
 
+// A process that ends during a search ("quit" read at a poll point) first stops its helpers,
+// so that none is still searching while the process takes itself down. A helper that ends the
+// process itself (a fatal error) does not wait for the others.
+void StopHelpersAtExit() {
+    if (thisHelper != nullptr || activeHelpers == 0) return;
+    StopHelpers();
+}
+
 // Starts helpers up to `count`, fewer if the system refuses a thread; returns how many exist.
 int EnsureHelpers(Pool& pool, int count) {
+    if (pool.helpers.empty()) std::atexit(StopHelpersAtExit);
     while (static_cast<int>(pool.helpers.size()) < count) {
         auto helper = std::make_unique<Helper>();
         helper->number = static_cast<int>(pool.helpers.size()) + 1;

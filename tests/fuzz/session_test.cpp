@@ -57,7 +57,7 @@ std::string Repeat(const std::string& text, int times) {
 // width; an engine that has played 31 moves, so the next "new" fires the endgame switch (once
 // per process) and the piece values change; a resignation; quit in the middle of a game; an
 // edit block left open; analyze mode; UCI debug and an infinite search waiting for "stop"; quit
-// during a search, with lists and lines still allocated.
+// during a search, with lists and lines still allocated; a thread count left above one.
 const std::vector<std::string> pollutingSessions = {
     "xboard\nprotover 2\nics -\npost\nsd 1\nnew\ne2e4\ndraw\nundo\nquit\n",
     "new\nsd 1\n" + Repeat("go\n", 31) + "new\ngo\n",
@@ -67,6 +67,7 @@ const std::vector<std::string> pollutingSessions = {
     "new\nanalyze\ne2e4\n#wait 5\n.\n", // ends in analyze mode
     "uci\ndebug on\nsetoption name Hash value 64\nposition startpos moves e2e4\ngo infinite\n",
     "uci\nposition startpos\ngo depth 9\n#wait 3\nquit\n", // quit inside a search
+    "xboard\ncores 3\nnew\nsd 2\ngo\n",
 };
 
 const std::vector<std::string> plainSessions = {
@@ -87,6 +88,11 @@ TEST(FuzzSession, SeedsGiveTheSameOutputWhateverRanBefore) {
         for (const std::string& path : paths) {
             std::string bytes;
             ASSERT_TRUE(ReadFileBytes(path, &bytes)) << path;
+            // A parallel search's node counts differ from run to run (the replay tests run
+            // those seeds too).
+            if (bytes.find("cores ") != std::string::npos ||
+                bytes.find("Threads value") != std::string::npos)
+                continue;
             inputs.push_back(std::string(target) == "uci" ? "uci\n" + bytes : bytes);
         }
     }

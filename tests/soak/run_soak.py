@@ -447,13 +447,25 @@ class Player:
 
 
 class XboardPlayer(Player):
+    def cores_lines(self):
+        """"cores N" for --threads, as a GUI sends it to an engine that declares smp=1 (the
+        strict reader sends it only when the engine did)."""
+        threads = self.game.config.threads
+        if not threads:
+            return []
+        features = getattr(self, "features", None)
+        if features is not None and features.get("smp") != "1":
+            return []
+        return ["cores %d" % threads]
+
     def start(self, limits):
         self.spawn()
         self.child.send("xboard\nprotover 2\n")
         deadline = time.monotonic() + START_UP_SECONDS
         while not re.match(r"^feature\b.*\bdone=1\b", self.read(deadline, "starting")):
             pass
-        lines = ["new", "random"] + limits.xboard_level() + ["post", "hard", "easy", "computer"]
+        lines = (self.cores_lines() + ["new", "random"] + limits.xboard_level() +
+                 ["post", "hard", "easy", "computer"])
         self.child.send("".join(line + "\n" for line in lines))
         self.ping("starting")
         self.forced = False
@@ -761,7 +773,8 @@ class StrictXboardPlayer(XboardPlayer):
                                  "position up with edit, which cannot carry castling rights, "
                                  "the en-passant square or the move counts" % self.name)
         self.prefix = "usermove " if self.features.get("usermove") == "1" else ""
-        lines = ["new", "random"] + limits.xboard_level() + ["post", "hard", "easy"]
+        lines = (self.cores_lines() + ["new", "random"] + limits.xboard_level() +
+                 ["post", "hard", "easy"])
         self.child.send("".join(line + "\n" for line in lines))
         self.ping("starting")
         self.forced = False
@@ -1178,6 +1191,11 @@ class Config:
         self.grace = args.grace
         self.max_plies = args.max_plies
         self.uci_options = [tuple(o.split("=", 1)) for o in args.uci_option]
+        # --threads: the searching threads of every engine, by "cores" (xboard) or the Threads
+        # option (UCI), as GUIs set them.
+        self.threads = args.threads
+        if args.threads:
+            self.uci_options.append(("Threads", str(args.threads)))
         self.uci_position = args.uci_position
         if args.depth is not None:
             self.limits = Limits(depth=args.depth, depth_seconds=args.depth_seconds)
@@ -1232,6 +1250,8 @@ def build_parser():
     parser.add_argument("--seed", default="zorvani")
     parser.add_argument("--uci-option", action="append", default=[], metavar="NAME=VALUE",
                         help="setoption for UCI engines that offer the option")
+    parser.add_argument("--threads", type=int, default=0,
+                        help="threads for every engine: xboard 'cores N', UCI option Threads")
     parser.add_argument("--uci-position", choices=("startpos", "fen"), default="startpos",
                         help="how UCI engines get the position: the start and all moves of the "
                              "game (as most GUIs send it), or the FEN of the position alone")
