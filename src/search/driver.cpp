@@ -475,6 +475,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
         return;
     }
     // The helpers of the parallel search take the root from here.
+    const HelpersStopper stopper;
     if (maxDepth >= 1) StartHelpers(maxDepth);
 
     // 16. Iterations.

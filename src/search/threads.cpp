@@ -51,8 +51,10 @@ Pool& ThePool() {
 }
 
 int wantedThreads = 1;
-// Helpers of the current search, as the main thread sees it (0 with one thread).
+// Helpers of the current search, as the main thread sees it (0 with one thread), and whether
+// they have not been stopped yet.
 int activeHelpers = 0;
+bool helpersSearching = false;
 
 thread_local constinit Helper* thisHelper = nullptr;
 
@@ -86,7 +88,7 @@ void HelperLoop(Helper* self, uint64_t seen) {
 // so that none is still searching while the process takes itself down. A helper that ends the
 // process itself (a fatal error) does not wait for the others.
 void StopHelpersAtExit() {
-    if (thisHelper != nullptr || activeHelpers == 0) return;
+    if (thisHelper != nullptr) return;
     StopHelpers();
 }
 
@@ -162,11 +164,13 @@ void StartHelpers(int8_t depthLimit) {
     }
     pool.wake.notify_all();
     activeHelpers = helpers;
+    helpersSearching = true;
 }
 
 HelperTotals StopHelpers() {
     HelperTotals sum{};
-    if (activeHelpers == 0) return sum;
+    if (!helpersSearching) return sum;
+    helpersSearching = false;
     Pool& pool = ThePool();
     pool.stop.store(true, std::memory_order_relaxed);
     {

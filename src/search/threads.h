@@ -50,6 +50,11 @@ struct HelperTotals {
 };
 void StartHelpers(int8_t depthLimit);
 HelperTotals StopHelpers();
+// Stops the helpers when the search that started them is left without StopHelpers: the in-process
+// fuzzer ends a session from inside a search with an exception, and then frees the table.
+struct HelpersStopper {
+    ~HelpersStopper() { StopHelpers(); }
+};
 
 // For a helper's poll points: publishes its node count and answers whether the main thread has
 // told the helpers to stop.
