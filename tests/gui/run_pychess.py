@@ -202,8 +202,10 @@ def play_game(args, in_ci, report_path):
             state["timeout"] = True
         # Lines not read in the positions around their arrival: read in any position of the
         # game, they were late or early; read in none, pychess cannot read them at all.
+        # pychess starts its analyser with "new" and "analyze" before it sends the position, so
+        # the first lines may be about the initial position.
         for moves, error in analysed["late"]:
-            for board in model.boards:
+            for board in list(model.boards) + [NormalBoard(setup=True)]:
                 try:
                     if len(listToMoves(board.clone(), moves, validate=True)) == len(moves):
                         analysed["parsed"] += 1
