@@ -97,7 +97,9 @@ def check_prerequisites(args):
     if not programs["Xvfb"]:
         missing.append(("xvfb", "the Xvfb virtual display is not installed"))
     if not programs["opponent"]:
-        missing.append(("fairymax", f"the opponent {args.opponent} is not installed"))
+        package = next((p for p in ("fairymax", "hoichess") if p in args.opponent),
+                       os.path.basename(args.opponent))
+        missing.append((package, f"the opponent {args.opponent} is not installed"))
     if getattr(args, "uci", False) and not programs["polyglot"]:
         missing.append(("polyglot", "polyglot, the UCI adapter, is not installed"))
     return programs, missing

@@ -48,6 +48,18 @@ if(ZORVANI_PYTHON3)
     set_tests_properties(gui.Session.${scenario} PROPERTIES
                          LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 180)
   endforeach()
+  # An opponent that offers a draw before each of its first ten moves (a stand-in that plays
+  # legal moves of its own): Zorvani declines by silence, and a game drawn by agreement fails.
+  # Two games side by side, Zorvani White in one and Black in the other, 20 s a side.
+  add_test(NAME gui.Protocol.DrawOffersDeclined
+           COMMAND ${ZORVANI_PYTHON3} ${gui_dir}/run_match.py
+                   --engine $<TARGET_FILE:zorvani>
+                   --opponent ${CMAKE_SOURCE_DIR}/tests/soak/fake_protocol_engine.py
+                   --opponent-arg=--offer-draws --opponent-arg=10 --no-draw-agreed
+                   --games 2 --parallel 2 --tc 0:20 --inc 0 --max-moves 30
+                   --out ${CMAKE_BINARY_DIR}/gui-protocol-DrawOffersDeclined)
+  set_tests_properties(gui.Protocol.DrawOffersDeclined PROPERTIES
+                       LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 300)
   # The runner's judge and engine wrapper on planted faults; needs no xboard.
   add_test(NAME gui.RunnerSelfTest COMMAND ${ZORVANI_PYTHON3} ${gui_dir}/test_runner.py)
   set_tests_properties(gui.RunnerSelfTest PROPERTIES LABELS gui TIMEOUT 120)
