@@ -92,7 +92,19 @@ bool IsNumber(const std::string& text) {
     return true;
 }
 
+// A counter field of digits only, capped far above any game's length.
+uint32_t ReadCount(const std::string& digits) {
+    constexpr uint32_t Cap = 1000000;
+    uint32_t value = 0;
+    for (char ch : digits) {
+        value = value * 10 + static_cast<uint32_t>(ch - '0');
+        if (value > Cap) return Cap;
+    }
+    return value;
+}
+
 bool ParseFen(const std::string& text, PositionDescription& fen, std::string* error) {
+    ClearDescription(fen);
     std::istringstream stream(text);
     std::vector<std::string> fields;
     for (std::string field; stream >> field;) fields.push_back(field);
@@ -114,6 +126,9 @@ bool ParseFen(const std::string& text, PositionDescription& fen, std::string* er
     for (size_t i = 4; i < fields.size(); ++i) {
         if (!IsNumber(fields[i])) return Fail(error, "bad move counter '" + fields[i] + "'");
     }
+    // Counts past any game's length read as their largest meaningful value.
+    fen.halfmoves = fields.size() > 4 ? ReadCount(fields[4]) : 0;
+    fen.moveNumber = fields.size() > 5 ? ReadCount(fields[5]) : 1;
     return true;
 }
 

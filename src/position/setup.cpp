@@ -14,6 +14,22 @@
 
 uint8_t endgameReached = 0;
 uint32_t engineMoveCount = 0;
+uint16_t setUpPly = 0;
+uint32_t setUpMoveNumber = 1;
+Colour setUpSide = White;
+
+namespace {
+
+// A fifty-move count beyond 100 plies changes nothing: the draw can be claimed either way.
+constexpr uint32_t FiftyMovePlies = 100;
+
+} // namespace
+
+uint32_t MoveNumberAt(int ply) {
+    // Counted in plies from White's move of the set-up position's move number.
+    const int plies = ply - setUpPly + (setUpSide == Black ? 1 : 0);
+    return setUpMoveNumber + static_cast<uint32_t>(plies / 2);
+}
 
 // Once the engine has played long enough for the game to thin out, pawns and pieces are worth
 // more and the king's value drops to a fighting piece's. Fires at most once per process; a
@@ -33,6 +49,9 @@ static void EndgameSwitch() {
 
 void ResetSetup() {
     engineMoveCount = 0;
+    setUpPly = 0;
+    setUpMoveNumber = 1;
+    setUpSide = White;
     endgameReached = 0;
     ResetPieceValues();
 }
@@ -100,9 +119,12 @@ void ClearBoard() {
     // 4.
     kingSquare[White] = 0;
     kingSquare[Black] = 0;
-    // 5.
+    // 5. The game record begins at ply 0 with White's first move.
     gameMovesCount = 0;
     gamePly = 0;
+    setUpPly = 0;
+    setUpMoveNumber = 1;
+    setUpSide = White;
     // 6. No rights until the set-up grants them.
     epSquare[0] = NoEpSquare;
     castlingRights[0] = 0;
@@ -230,6 +252,8 @@ void ClearDescription(PositionDescription& description) {
     description.side = White;
     description.rights = 0;
     description.ep = NoEpSquare;
+    description.halfmoves = 0;
+    description.moveNumber = 1;
 }
 
 bool SetUpPosition(const PositionDescription& d, std::string* error) {
@@ -237,6 +261,24 @@ bool SetUpPosition(const PositionDescription& d, std::string* error) {
     const uint8_t rights = RightsAtHome(d.cells, d.rights);
 
     ClearBoard();
+    // The position stands as many plies into the game as the fifty-move count says, every ply
+    // since ply 0 reversible: the draw rule then counts the plies before the set-up. Below it no
+    // position is known; the zero key of those plies matches no position's key (a key is the sum
+    // of random numbers), and no takeback goes there.
+    const uint16_t ply =
+        static_cast<uint16_t>(d.halfmoves < FiftyMovePlies ? d.halfmoves : FiftyMovePlies);
+    for (int i = 0; i <= ply; ++i) {
+        keyHistory[i] = HashKey{0, 0};
+        lastIrreversible[i] = 0;
+        castlingRights[i] = 0;
+        epSquare[i] = NoEpSquare;
+    }
+    gamePly = ply;
+    gameMovesCount = ply;
+    setUpPly = ply;
+    setUpMoveNumber = d.moveNumber >= 1 ? d.moveNumber : 1;
+    setUpSide = d.side;
+
     // Pieces go into the lists rank 8 to rank 1 and a to h within a rank, the order of a FEN;
     // that order is the generators' move order for this position.
     for (int rank = 8; rank >= 1; --rank) {
@@ -247,9 +289,9 @@ bool SetUpPosition(const PositionDescription& d, std::string* error) {
     }
 
     sideToMove = d.side;
-    castlingRights[0] = rights;
-    epSquare[0] = d.ep;
-    HashKey& key = keyHistory[0];
+    castlingRights[ply] = rights;
+    epSquare[ply] = d.ep;
+    HashKey& key = keyHistory[ply];
     if (rights & WhiteKingSide) XorKey(key, castlingHashTable[White][0]);
     if (rights & WhiteQueenSide) XorKey(key, castlingHashTable[White][1]);
     if (rights & BlackKingSide) XorKey(key, castlingHashTable[Black][0]);

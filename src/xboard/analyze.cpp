@@ -83,7 +83,8 @@ bool AnalysisDue() {
     // Lines kept during the last search come first: a burst of moves (a GUI stepping through a
     // game) is played whole before the next analysis, which has no limit and would otherwise
     // never get to them.
-    return analyzeMode && analysisWanted && !InEditMode() && !KeptLinesWaiting();
+    return analyzeMode && analysisWanted && !InEditMode() && !positionUnplayable &&
+           !KeptLinesWaiting();
 }
 
 void RunAnalysis() {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "xboard/analyze.h"
 #include "xboard/edit.h"
@@ -16,6 +17,7 @@
 #include "platform/input.h"
 #include "platform/process.h"
 #include "platform/words.h"
+#include "position/make_move.h"
 #include "position/setup.h"
 #include "search/driver.h"
 #include "search/game.h"
@@ -32,6 +34,7 @@ uint32_t icsMode = 0;
 uint32_t freshGame = 0;
 uint32_t memoryCommandEnabled = 1;
 uint32_t gameStarted = 0;
+uint32_t positionUnplayable = 0;
 
 int8_t depthLimit = 0;
 int16_t lastScore = 0;
@@ -43,10 +46,25 @@ namespace {
 // would find: a new game, a move, a takeback, a colour or a limit.
 uint32_t engineTurnHeld = 0;
 
-// xboard names the side to move of a position it sets up by sending "black" (or "white") just
-// before "edit"; the side that the line before and the line in hand named, -1 for none.
-int sideNamedBefore = -1;
-int sideNamedNow = -1;
+// xboard names the side to move of a position it sets up with the edit block by sending
+// "black" (or "white") before "edit", sometimes with a "force" in between. The side the last of
+// them named (-1 for none) holds for an "edit" in the position it was named in; a move, a
+// takeback or a new position in between makes the side to move the one to keep.
+int namedSide = -1;
+uint16_t namedPly = 0;
+HashKey namedKey{0, 0};
+
+void NameSide(Colour side) {
+    namedSide = side;
+    namedPly = gamePly;
+    namedKey = keyHistory[gamePly];
+}
+
+Colour SideForEdit() {
+    const bool sameSpot = namedSide >= 0 && namedPly == gamePly &&
+                          SameKey(namedKey, keyHistory[gamePly]);
+    return sameSpot ? static_cast<Colour>(namedSide) : sideToMove;
+}
 
 // The search never goes deeper than 30 plies; a larger "sd" just means "as deep as it goes".
 constexpr int64_t DeepestDepthLimit = 127;
@@ -113,7 +131,7 @@ void ProtoverCommand(const char*) {
     fputs("feature random=0\n", stdout);
     fputs("feature pause=0\n", stdout);
     fputs("feature variants=\"normal\"\n", stdout);
-    fputs("feature setboard=0\n", stdout);
+    fputs("feature setboard=1\n", stdout);
     fputs("feature ping=1\n", stdout);
     fputs("feature ics=1\n", stdout);
     fputs("feature memory=1\n", stdout);
@@ -159,6 +177,8 @@ void NoCommand(const char*) {}
 
 void NewCommand(const char*) {
     engineSide = Black;
+    namedSide = -1;
+    positionUnplayable = 0;
     freshGame = 1;
     NewGame();
     forceMode = 0;
@@ -175,21 +195,46 @@ void NewCommand(const char*) {
 
 void WhiteCommand(const char*) {
     engineSide = Black;
-    sideNamedNow = White;
+    NameSide(White);
 }
 
 void BlackCommand(const char*) {
     engineSide = White;
-    sideNamedNow = Black;
+    NameSide(Black);
 }
 
-// "edit" keeps the side to move, unless the line before named one.
+// "edit" keeps the side to move, unless "white" or "black" named one in this position.
 void EditCommand(const char*) {
     if (!gameStarted) {
         ReportNoGame();
         return;
     }
-    BeginEdit(sideNamedBefore >= 0 ? static_cast<Colour>(sideNamedBefore) : sideToMove);
+    const Colour side = SideForEdit();
+    namedSide = -1;
+    // A new set-up begins: the refusal of the last one no longer holds.
+    positionUnplayable = 0;
+    BeginEdit(side);
+}
+
+// "setboard FEN": the whole position at once, with what an edit block cannot say (castling
+// rights, the en-passant square, the fifty-move count and the move number). A position the
+// engine cannot play leaves the old one on the board and every move refused until the next
+// set-up or "new".
+void SetboardCommand(const char* rest) {
+    if (!gameStarted) {
+        ReportNoGame();
+        return;
+    }
+    namedSide = -1;
+    std::string fen(ArgumentStart(rest));
+    while (!fen.empty() && (fen.back() == '\n' || fen.back() == '\r')) fen.pop_back();
+    if (!LoadFen(fen, nullptr)) {
+        fputs("tellusererror Illegal position\n", stdout);
+        positionUnplayable = 1;
+        return;
+    }
+    positionUnplayable = 0;
+    PositionReplaced();
 }
 
 void ForceCommand(const char*) {
@@ -333,6 +378,7 @@ const Command commands[] = {
     {"draw", DrawCommand, false},
     {"result", ResultCommand, true},
     {"edit", EditCommand, false},
+    {"setboard", SetboardCommand, true},
     {"st", SecondsCommand, true},
     {"undo", UndoCommand, true},
     {"remove", RemoveCommand, true},
@@ -403,15 +449,15 @@ void HandleInputLine() {
     // The console's prompt; "xboard" ends the prompt's line instead, so that the first line the
     // GUI reads is the protocol's own.
     if (!xboardMode) fputs(strcmp(commandWord, "xboard") == 0 ? "\n" : "\n> ", stdout);
-    sideNamedBefore = sideNamedNow;
-    sideNamedNow = -1;
 
     // Analyze mode reads a few words its own way, and restarts its analysis after the others.
     if (AnalyzeModeLine(commandWord)) return;
 
     // Inside an edit block every line but "quit" is an edit command.
     if (InEditMode() && strcmp(commandWord, "quit") != 0) {
-        if (EditLine(commandWord) == EditResult::PositionSetUp) PositionReplaced();
+        const EditResult result = EditLine(commandWord);
+        if (result == EditResult::PositionSetUp) PositionReplaced();
+        if (result == EditResult::PositionRefused) positionUnplayable = 1;
         return;
     }
 
@@ -452,8 +498,10 @@ void ResetCommandLoop() {
     depthLimit = 0;
     lastScore = 0;
     engineTurnHeld = 0;
-    sideNamedBefore = -1;
-    sideNamedNow = -1;
+    positionUnplayable = 0;
+    namedSide = -1;
+    namedPly = 0;
+    namedKey = HashKey{0, 0};
     ResetEngineTurn();
     ResetSearchInput();
     ResetEdit();
@@ -463,7 +511,7 @@ void ResetCommandLoop() {
 
 bool EngineTurnDue() {
     return gameStarted && !forceMode && !engineTurnHeld && !InEditMode() && !analyzeMode &&
-           engineSide == sideToMove;
+           !positionUnplayable && engineSide == sideToMove;
 }
 
 void CommandLoop() {

@@ -13,6 +13,9 @@ extern uint32_t icsMode;
 extern uint32_t freshGame;
 extern uint32_t memoryCommandEnabled;
 extern uint32_t gameStarted;  // a "new" has set up a position
+// The last set-up ("setboard" or an edit block) named a position the engine cannot play: the old
+// one stays on the board, but neither side moves in it until "new", "edit" or "setboard".
+extern uint32_t positionUnplayable;
 
 extern int8_t depthLimit;
 extern int16_t lastScore;

@@ -18,7 +18,8 @@ bool turnAbandoned = false;
 // think", and no move can be entered, until the think ends. A move played after them would
 // be for a game that has gone (xboard takes it back with "undo").
 bool EndsTheTurn(const char* word) {
-    return strcmp(word, "force") == 0 || strcmp(word, "new") == 0 || strcmp(word, "result") == 0;
+    return strcmp(word, "force") == 0 || strcmp(word, "new") == 0 || strcmp(word, "result") == 0 ||
+           strcmp(word, "setboard") == 0 || strcmp(word, "edit") == 0;
 }
 
 // Runs the line as the command loop would between searches.

@@ -7,9 +7,11 @@
 #include "board/board.h"
 #include "xboard/command_loop.h"
 #include "position/make_move.h"
+#include "position/setup.h"
 
 void TakeBack(const char* text) {
-    if (gamePly == 0) {
+    // The game record begins at the set-up position; nothing before it can be taken back.
+    if (gamePly <= setUpPly || positionUnplayable) {
         if (xboardMode) {
             ReportRefusal("no moves to take back");
         } else {
@@ -27,10 +29,11 @@ void TakeBack(const char* text) {
         if (end == text || errno == ERANGE) return;
     }
     // Compared at full width: a huge count takes the whole game back instead of wrapping.
-    if (count > gamePly) count = gamePly;
+    const int64_t played = gamePly - setUpPly;
+    if (count > played) count = played;
     for (; count > 0; count--) {
         const int last = gamePly;
-        printf("Undoing move %d.", (last + 1) / 2);
+        printf("Undoing move %u.", static_cast<unsigned>(MoveNumberAt(last - 1)));
         // White to move means the move being taken back was Black's: "1... e7-e5".
         if (sideToMove == White) fputs("..", stdout);
         printf("%s\n", gameMoveText[last - 1]);

@@ -113,6 +113,11 @@ void PlayUserMove(char* word) {
 
     char received[256];
     strcpy(received, word);
+    if (positionUnplayable) {
+        // The GUI's board holds a position the engine refused; no move of it can be played here.
+        RefuseMove(received, received);
+        return;
+    }
     // Outside force mode a word with a hyphen is taken as already in the text form.
     const bool normalise = forceMode || strchr(word, '-') == nullptr;
     char ordinary[256];

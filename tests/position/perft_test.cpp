@@ -9,6 +9,7 @@
 
 #include "position/consistency.h"
 #include "position/perft.h"
+#include "position/setup.h"
 #include "board/test_moves.h"
 #include "eval/eval_tables.h"
 #include "position/make_move.h"
@@ -68,7 +69,7 @@ TEST_P(PerftCount, MatchesThePublishedCount) {
     else
         EXPECT_EQ(Perft(c.depth - 1, false), c.shallowNodes);
     EXPECT_EQ(nrMoveLists, lists);
-    EXPECT_EQ(gamePly, 0);
+    EXPECT_EQ(gamePly, setUpPly); // the set-up position stands at its fifty-move count
 }
 
 // At every node of a shallow walk: the position is consistent (lists, key, sums, generators

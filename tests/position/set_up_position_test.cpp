@@ -1,6 +1,7 @@
-// SetUpPosition, the one set-up behind LoadFen and the edit block: a playable description becomes
-// a consistent position at ply 0 with its rights trimmed to the pieces at home; anything else is
-// refused with its reason and leaves the position as it was.
+// SetUpPosition, the one set-up behind LoadFen, setboard and the edit block: a playable
+// description becomes a consistent position at the ply of its fifty-move count with its rights
+// trimmed to the pieces at home; anything else is refused with its reason and leaves the position
+// as it was.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -151,6 +152,67 @@ TEST(SetUpPosition, GivesWhatLoadFenGives) {
     ASSERT_TRUE(done);
     std::string why;
     EXPECT_TRUE(SnapshotMatches(fromFen, &why)) << why;
+}
+
+// The fifty-move count and the move number: the position stands as many plies into the game as
+// the count says (at most 100), with no irreversible move since ply 0 and no position below it;
+// the move number numbers the moves from there.
+struct CounterCase {
+    const char* name;
+    uint32_t halfmoves;
+    uint32_t moveNumber;
+    Colour side;
+    uint16_t ply;
+    uint32_t numbers[3];  // the numbers of the moves made at ply, ply + 1 and ply + 2
+};
+
+const CounterCase counterCases[] = {
+    {"fresh_count", 0, 1, White, 0, {1, 1, 2}},
+    {"black_to_move", 30, 12, Black, 30, {12, 13, 13}},
+    {"count_beyond_the_rule", 150, 80, White, 100, {80, 80, 81}},
+    {"move_number_zero_reads_as_one", 0, 0, Black, 0, {1, 2, 2}},
+};
+
+class SetUpCounters : public ::testing::TestWithParam<CounterCase> {};
+
+TEST_P(SetUpCounters, StandAtTheCountWithNoPositionBelowIt) {
+    const CounterCase& c = GetParam();
+    SetUpEngine();
+    PositionDescription d = Describe({"Ke1", "Ra1", "ke8"}, c.side, WhiteQueenSide);
+    d.halfmoves = c.halfmoves;
+    d.moveNumber = c.moveNumber;
+    bool done = false;
+    CaptureOutput([&] { done = SetUpPosition(d, nullptr); });
+    ASSERT_TRUE(done);
+    EXPECT_EQ(gamePly, c.ply);
+    EXPECT_EQ(setUpPly, c.ply);
+    EXPECT_EQ(gameMovesCount, c.ply);
+    EXPECT_EQ(lastIrreversible[c.ply], 0);
+    EXPECT_EQ(castlingRights[c.ply], WhiteQueenSide);
+    EXPECT_TRUE(SameKey(keyHistory[c.ply], ComputePositionKey()));
+    for (int i = 0; i < c.ply; ++i) EXPECT_TRUE(SameKey(keyHistory[i], HashKey{0, 0})) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(MoveNumberAt(c.ply + i), c.numbers[i]) << i;
+    SetConsistencyBaseline();
+    std::string why;
+    EXPECT_TRUE(PositionIsConsistent(&why)) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SetUpCounters, ::testing::ValuesIn(counterCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// The FEN's two counters reach the set-up; a new start position begins at ply 0 and move 1.
+TEST(LoadFenCounters, ReachTheSetUpAndTheStartPositionResetsThem) {
+    SetUpEngine("4k3/8/8/8/8/8/8/R3K3 b Q - 37 52");
+    EXPECT_EQ(gamePly, 37);
+    EXPECT_EQ(setUpPly, 37);
+    EXPECT_EQ(setUpMoveNumber, 52u);
+    EXPECT_EQ(setUpSide, Black);
+    SetUpEngine("4k3/8/8/8/8/8/8/R3K3 w Q -");
+    EXPECT_EQ(gamePly, 0);
+    EXPECT_EQ(setUpMoveNumber, 1u);
+    SetUpEngine();
+    EXPECT_EQ(setUpPly, 0);
+    EXPECT_EQ(setUpSide, White);
 }
 
 } // namespace

@@ -200,6 +200,26 @@ INSTANTIATE_TEST_SUITE_P(Plies, FiftyMoveRule,
                          ::testing::Values(FiftyCase{100, 0}, FiftyCase{150, 0},
                                            FiftyCase{99, 1 - MateScore}));
 
+// The same from a FEN's fifty-move count: the set-up position stands at that ply with no
+// irreversible move before it, so the rule counts the plies before the set-up.
+class FiftyMoveCount : public ::testing::TestWithParam<FiftyCase> {};
+
+TEST_P(FiftyMoveCount, FromTheFenReachesTheRule) {
+    const std::string fen =
+        "R5k1/5ppp/8/8/8/8/8/6K1 b - - " + std::to_string(GetParam().quietPlies) + " 60";
+    SetUpSearch(fen.c_str());
+    ASSERT_GE(gamePly, 1);
+    startPly = static_cast<uint16_t>(gamePly - 1);
+    ClearCounters();
+    PathMove* line = nullptr;
+    EXPECT_EQ(AlphaBeta(3, -ScoreInfinity, ScoreInfinity, &line), GetParam().score);
+    FreePathMoves(line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plies, FiftyMoveCount,
+                         ::testing::Values(FiftyCase{100, 0}, FiftyCase{150, 0},
+                                           FiftyCase{99, 1 - MateScore}));
+
 // ---- Quiescence ------------------------------------------------------------------------------
 
 TEST(Quiescence, NoStandPatInCheck) {

@@ -47,15 +47,24 @@ const SideCase sideCases[] = {
     {"kept_after_a_dummy_move", {"a2a3"}, Black},
     {"black_just_before", {"black"}, Black},
     {"white_just_before", {"a2a3", "white"}, White},
-    // Only the line right before "edit" names the side; blank lines do not come between.
+    // The last side named in the position "edit" sees holds; lines that leave the position as
+    // it is (blank lines, "force", "ping") change nothing.
     {"black_then_a_blank_line", {"black", ""}, Black},
-    {"black_then_another_command", {"black", "ping 1"}, White},
+    {"black_then_force", {"black", "force"}, Black},
+    {"black_then_another_command", {"black", "ping 1"}, Black},
     {"black_then_white", {"black", "white"}, White},
+    {"white_then_force_then_black", {"white", "force", "black", "force"}, Black},
+    // A move or a takeback makes another position: the side to move there holds.
+    {"black_then_a_move", {"black", "e2e4", "e7e5"}, White},
+    {"white_then_a_move", {"white", "e2e4"}, Black},
+    {"black_then_a_takeback", {"e2e4", "black", "undo"}, White},
+    // "edit" uses the name up: the next block keeps the side to move.
+    {"black_used_by_an_earlier_block", {"black", "edit", "#", "Ke1", "c", "Ke8", "."}, Black},
 };
 
 class EditSide : public EditBlock, public ::testing::WithParamInterface<SideCase> {};
 
-TEST_P(EditSide, IsTheSideBeforeOrTheOneNamedJustBefore) {
+TEST_P(EditSide, IsTheSideBeforeOrTheOneLastNamedInThisPosition) {
     Run(GetParam().before);
     Run({"edit", "#", "Ke1", "c", "Ke8", "."});
     EXPECT_FALSE(InEditMode());
@@ -114,6 +123,15 @@ TEST_F(EditBlock, ARefusedPositionLeavesTheGameAsItWas) {
     std::string why;
     EXPECT_TRUE(SnapshotMatches(before, &why)) << why;
     EXPECT_STREQ(gameMoveText[0], " e2-e4 ");
+    // The GUI shows the refused position: until the next set-up no move is played or taken back.
+    EXPECT_EQ(RunLine("e7e5"), "Illegal move: e7e5\n");
+    EXPECT_EQ(RunLine("undo"), "Error (no moves to take back): undo\n");
+    forceMode = 0;
+    engineSide = sideToMove;
+    EXPECT_FALSE(EngineTurnDue());
+    EXPECT_TRUE(SnapshotMatches(before, &why)) << why;
+    RunLine("new");
+    EXPECT_EQ(RunLine("e2e4"), "");
 }
 
 } // namespace
