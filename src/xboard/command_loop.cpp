@@ -418,6 +418,7 @@ void PositionReplaced() {
     ResetEngineTurn();
     lastScore = 0;
     moveNowRequested = 0;
+    GameClockPositionReplaced();
 }
 
 int32_t MemoryTableWidth(int64_t megabytes, int32_t current) {

@@ -138,6 +138,12 @@ void GameClockNewGame() {
     ApplyGameClock();
 }
 
+void GameClockPositionReplaced() {
+    // The set-up position may stand at the ply of its fifty-move count: the session's moves count
+    // from there.
+    gameClock.levelPly = gamePly;
+}
+
 void ResetGameClock() {
     gameClock = GameClock{};
 }

@@ -34,5 +34,8 @@ void ApplyGameClock();
 // The moves the side to move still has to play in its session, 0 without sessions.
 int32_t GameClockMovesToGo();
 
+// A set-up has replaced the position: the session's moves count from the set-up position.
+void GameClockPositionReplaced();
+
 // Nothing set, as in a fresh process.
 void ResetGameClock();

@@ -163,6 +163,16 @@ TEST_F(GameClockTest, MovesToGoCountFromTheLevel) {
     EXPECT_EQ(hardLimitMs, 9950);
 }
 
+// A set-up position stands at the ply of its fifty-move count; the session counts from it.
+TEST_F(GameClockTest, MovesToGoCountFromASetUpPosition) {
+    Run({"new", "level 40 5 0", "time 30000", "force"});
+    RunLine("setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 20 30");
+    EXPECT_EQ(GameClockMovesToGo(), 40);
+    RunLine("f1c4");
+    RunLine("g8f6");
+    EXPECT_EQ(GameClockMovesToGo(), 39);
+}
+
 TEST_F(GameClockTest, BadLevelChangesNothing) {
     Run({"new", "st 7"});
     EXPECT_EQ(RunLine("level 0 x 1"), "Error (bad argument): level 0 x 1\n");
