@@ -48,6 +48,28 @@ if(ZORVANI_PYTHON3)
     set_tests_properties(gui.Session.${scenario} PROPERTIES
                          LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 180)
   endforeach()
+  # Set-ups that other GUIs and the protocol need, each played twice side by side (Zorvani
+  # White in one game, Black in the other) at 20 s a side, a draw at move 30; xboard must
+  # report no illegal move, and no game may stall or lose on time:
+  # - Black to move with no white pawn on a2 (xboard cannot use the dummy move a2a3);
+  # - king and rooks at home without castling rights;
+  # - the loaded position's next move captures en passant (xboard tells it to both engines).
+  # HoiChess (Debian package hoichess) is the opponent from set-up positions: it takes them by
+  # setboard, where Fairy-Max (setboard=0) gets an edit block and refuses the en-passant capture
+  # or castles without the right.
+  set(hoichess /usr/games/hoichess)
+  foreach(pair "BlackToMoveNoA2Pawn;--opponent;${hoichess};--position;${gui_dir}/positions/black-no-a2-pawn.fen"
+               "NoCastlingRights;--opponent;${hoichess};--position;${gui_dir}/positions/no-castling-rights.fen"
+               "EnPassantNext;--opponent;${hoichess};--opening;${gui_dir}/en-passant-opening.pgn;--opening-everywhere")
+    list(POP_FRONT pair name)
+    add_test(NAME gui.Protocol.${name}
+             COMMAND ${ZORVANI_PYTHON3} ${gui_dir}/run_match.py
+                     --engine $<TARGET_FILE:zorvani> ${pair}
+                     --games 2 --parallel 2 --tc 0:20 --inc 0 --max-moves 30
+                     --out ${CMAKE_BINARY_DIR}/gui-protocol-${name})
+    set_tests_properties(gui.Protocol.${name} PROPERTIES
+                         LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 300)
+  endforeach()
   # An opponent that offers a draw before each of its first ten moves (a stand-in that plays
   # legal moves of its own): Zorvani declines by silence, and a game drawn by agreement fails.
   # Two games side by side, Zorvani White in one and Black in the other, 20 s a side.
@@ -63,6 +85,25 @@ if(ZORVANI_PYTHON3)
   # The runner's judge and engine wrapper on planted faults; needs no xboard.
   add_test(NAME gui.RunnerSelfTest COMMAND ${ZORVANI_PYTHON3} ${gui_dir}/test_runner.py)
   set_tests_properties(gui.RunnerSelfTest PROPERTIES LABELS gui TIMEOUT 120)
+endif()
+
+# pychess, through its own engine classes (Debian's /usr/bin/python3 holds its modules): a
+# game of Zorvani over xboard against Zorvani over UCI with a third Zorvani as the hint
+# analyser, once from a position without castling rights (xboard side Black), once from one
+# with an en-passant capture at hand (xboard side White).
+if(EXISTS /usr/bin/python3)
+  foreach(pair "NoCastlingRights;black;r3k2r/pbppqppp/1pn2n2/4p3/2B1P3/2NP1N2/PPP2PPP/R2Q1RK1 b - - 0 8"
+               "EnPassant;white;rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3")
+    list(GET pair 0 name)
+    list(GET pair 1 colour)
+    list(GET pair 2 fen)
+    add_test(NAME gui.Pychess.${name}
+             COMMAND /usr/bin/python3 ${gui_dir}/run_pychess.py --engine $<TARGET_FILE:zorvani>
+                     --xboard-colour ${colour} --fen ${fen} --seconds 30 --max-moves 40
+                     --timeout 200 --own-display --out ${CMAKE_BINARY_DIR}/gui-pychess-${name})
+    set_tests_properties(gui.Pychess.${name} PROPERTIES
+                         LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 300)
+  endforeach()
 endif()
 
 # Said once at configure time, since CTest shows a skipped test's own message only with -V.
