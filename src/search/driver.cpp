@@ -32,6 +32,7 @@ thread_local constinit int32_t displayDepth = 0;
 double searchStartTime = 0.0;
 thread_local constinit int32_t searchIteration = 0;
 thread_local constinit int32_t searchRootMove = 0;
+Move expectedReply = {};
 thread_local constinit uint32_t pollCountdown = 0;
 thread_local constinit uint32_t captureCountdown = 0;
 uint32_t searchNodeLimit = 0;
@@ -65,7 +66,18 @@ uint64_t nodeCeiling = 0;
 // ends the search or a move-now request before it.
 thread_local constinit bool interrupted = false;
 
+// The root move filter and the number of lines (driver.h), set between searches.
+Move filterMoves[MoveListCapacity] = {};
+int filterCount = 0;
+bool filterSet = false;
+int multiPvLines = 1;
+
+// While several lines are searched, the lines of each root search stay quiet: the iteration's
+// lines are reported together once it has ended.
+thread_local constinit bool linesReportedTogether = false;
+
 void ShowThinking(ThinkingKind kind, int16_t score, const PathMove* line, int32_t depth) {
+    if (linesReportedTogether) return;
     Report().Thinking(
         ThinkingReport{kind, depth, displayDepth, score, ThinkingMilliseconds(), SearchedNodes(),
                        line});
@@ -142,28 +154,29 @@ void PutTableMoveFirst() {
     }
 }
 
-// Moves root move i (and its line) to the front; the moves before it shift up by one.
-void MoveToFront(int i) {
+// Moves root move i (and its line) to place `first`; the moves between shift up by one.
+void MoveToFront(int i, int first) {
     const Move move = rootMoves[i];
     PathMove* line = rootLines[i];
-    for (int j = i; j > 0; --j) {
+    for (int j = i; j > first; --j) {
         rootMoves[j] = rootMoves[j - 1];
         rootLines[j] = rootLines[j - 1];
     }
-    rootMoves[0] = move;
-    rootLines[0] = line;
+    rootMoves[first] = move;
+    rootLines[first] = line;
 }
 
-// One iteration over all root moves; the stop flag or a shortest mate ends it early (the
-// iteration line and the history bonus still follow). The first move's window is the aspiration
-// window around *score once an iteration of this search has ended (`aspiration`).
-void SearchRootMoves(int8_t iterationDepth, bool aspiration, int16_t* score) {
+// One iteration over the root moves from `first` on (0 but for the later lines of several); the
+// best of them ends up at `first`. The stop flag or a shortest mate ends it early (the iteration
+// line and the history bonus still follow). The first move's window is the aspiration window
+// around *score once an iteration of this search has ended (`aspiration`).
+void SearchRootMoves(int8_t iterationDepth, bool aspiration, int16_t* score, int first) {
     const int8_t childDepth = static_cast<int8_t>(iterationDepth - 1);
-    for (int i = 0; i < rootMoveCount; ++i) {
+    for (int i = first; i < rootMoveCount; ++i) {
         searchRootMove = i;
         if (showProgress) Report().RootMoveStarted(rootLines[i]->text, i + 1, rootMoveCount);
         MakeSearchMove(rootMoves[i]);
-        if (i == 0) {
+        if (i == first) {
             // Aspiration window: one pawn either side of the previous iteration's score.
             int16_t alpha = -ScoreInfinity;
             int16_t beta = ScoreInfinity;
@@ -172,17 +185,17 @@ void SearchRootMoves(int8_t iterationDepth, bool aspiration, int16_t* score) {
                 alpha = static_cast<int16_t>(*score - pawn);
                 beta = static_cast<int16_t>(*score + pawn);
             }
-            PathMove** line = &rootLines[0]->next;
+            PathMove** line = &rootLines[first]->next;
             const int16_t value = Negate(AlphaBeta(childDepth, Negate(beta), Negate(alpha), line));
             if (stopFlag) {
                 if (!aspiration) *score = 0;
             } else if (value >= beta) {
-                ShowFirstMoveLine(FailHighLine, value, rootLines[0], iterationDepth);
+                ShowFirstMoveLine(FailHighLine, value, rootLines[first], iterationDepth);
                 *score = Negate(AlphaBeta(childDepth, -ScoreInfinity, Negate(value), line));
                 // Stopped in the re-search: the bound is what is known.
                 if (stopFlag) *score = value;
             } else if (value <= alpha) {
-                ShowFirstMoveLine(FailLowLine, value, rootLines[0], iterationDepth);
+                ShowFirstMoveLine(FailLowLine, value, rootLines[first], iterationDepth);
                 *score = Negate(AlphaBeta(childDepth, Negate(value), ScoreInfinity, line));
                 if (stopFlag) *score = value;
             } else {
@@ -191,7 +204,7 @@ void SearchRootMoves(int8_t iterationDepth, bool aspiration, int16_t* score) {
             // A line stopped half-way is no result of this iteration; a stop before the first
             // iteration's first move has finished still shows its line, as it always has.
             if (!(interrupted && iterationDepth > 1)) {
-                ShowFirstMoveLine(ResultLine, *score, rootLines[0], iterationDepth);
+                ShowFirstMoveLine(ResultLine, *score, rootLines[first], iterationDepth);
             }
         } else {
             const int16_t best = *score;
@@ -204,19 +217,79 @@ void SearchRootMoves(int8_t iterationDepth, bool aspiration, int16_t* score) {
                 // The move beat the best one even if its re-search was stopped: it is played,
                 // with its bound as the score.
                 if (stopFlag) *score = value;
-                MoveToFront(i);
-                if (!stopFlag) ShowLaterMoveLine(ResultLine, *score, rootLines[0], iterationDepth);
+                MoveToFront(i, first);
+                if (!stopFlag) {
+                    ShowLaterMoveLine(ResultLine, *score, rootLines[first], iterationDepth);
+                }
             }
         }
         UnmakeMove();
         if (stopFlag) return;
-        if (*score == MateScore - iterationDepth) {
+        if (!linesReportedTogether && *score == MateScore - iterationDepth) {
             // No shorter mate can exist: every shorter one was searched in earlier iterations.
             Report().Note(ShortestMateFound);
             stopFlag = 1;
             return;
         }
     }
+}
+
+// The scores of the lines of several, by place, from one iteration to the next.
+int16_t lineScores[MoveListCapacity] = {};
+
+// One iteration with several lines: line k is the best of the root moves from place k on, found
+// by an ordinary root search over them, so the lines come out best first. A line whose search was
+// stopped is no result of this iteration; the lines finished before it are reported, in score
+// order (a later line can beat an earlier one by the search's instability).
+void SearchSeveralLines(int8_t iterationDepth, bool aspiration, int16_t* score, int lines) {
+    int finished = 0;
+    linesReportedTogether = true;
+    for (int k = 0; k < lines && !stopFlag; ++k) {
+        SearchRootMoves(iterationDepth, aspiration, &lineScores[k], k);
+        if (!stopFlag) finished = k + 1;
+    }
+    linesReportedTogether = false;
+    for (int k = 1; k < finished; ++k) {
+        for (int j = k; j > 0 && lineScores[j] > lineScores[j - 1]; --j) {
+            const int16_t score0 = lineScores[j];
+            lineScores[j] = lineScores[j - 1];
+            lineScores[j - 1] = score0;
+            const Move move = rootMoves[j];
+            rootMoves[j] = rootMoves[j - 1];
+            rootMoves[j - 1] = move;
+            PathMove* line = rootLines[j];
+            rootLines[j] = rootLines[j - 1];
+            rootLines[j - 1] = line;
+        }
+    }
+    // An iteration stopped in its first line leaves the best move where the last one put it.
+    if (finished > 0 || !aspiration) *score = lineScores[0];
+    if (showThinking) {
+        for (int k = 0; k < finished; ++k) {
+            Report().Thinking(ThinkingReport{ResultLine, iterationDepth, displayDepth,
+                                             lineScores[k], ThinkingMilliseconds(),
+                                             SearchedNodes(), rootLines[k], k + 1});
+        }
+    }
+    if (!stopFlag && lineScores[0] == MateScore - iterationDepth) {
+        Report().Note(ShortestMateFound);
+        stopFlag = 1;
+    }
+}
+
+// Keeps the root moves that the filter names, in their order; all of them when it names none.
+void FilterRootMoves() {
+    if (!filterSet) return;
+    int kept = 0;
+    for (int i = 0; i < rootMoveCount; ++i) {
+        for (int j = 0; j < filterCount; ++j) {
+            if (SameMove(rootMoves[i], filterMoves[j])) {
+                rootMoves[kept++] = rootMoves[i];
+                break;
+            }
+        }
+    }
+    if (kept > 0) rootMoveCount = static_cast<uint8_t>(kept);
 }
 
 // Near a node limit the polls come closer together. The countdown counts full-width nodes only,
@@ -261,6 +334,26 @@ void CapSearchNodes(uint64_t ceiling) {
     nodeCeiling = ceiling;
 }
 
+void SetRootMoveFilter(const Move* moves, int count) {
+    filterCount = count < 0 ? 0 : count > MoveListCapacity ? MoveListCapacity : count;
+    for (int i = 0; i < filterCount; ++i)
+        filterMoves[i] = moves[i];
+    filterSet = true;
+}
+
+void ClearRootMoveFilter() {
+    filterSet = false;
+    filterCount = 0;
+}
+
+void SetMultiPv(int lines) {
+    multiPvLines = lines < 1 ? 1 : lines > MoveListCapacity ? MoveListCapacity : lines;
+}
+
+int MultiPv() {
+    return multiPvLines;
+}
+
 void ResetSearchFlags() {
     showThinking = 1;
     showProgress = 0;
@@ -278,6 +371,10 @@ void ResetSearchFlags() {
     searchStartTime = 0.0;
     iterationCap = DeepestIteration;
     SetSearchThreads(1);
+    expectedReply = Move{};
+    ClearRootMoveFilter();
+    multiPvLines = 1;
+    linesReportedTogether = false;
 }
 
 namespace {
@@ -326,6 +423,7 @@ bool SetUpRootMoves() {
     rootMoveCount = 0;
     GenerateMoves(&rootMoves, &rootMoveCount);
     if (rootMoveCount == 0) return false;
+    FilterRootMoves();
     // 13., 14.
     SortMoves(rootMoves, rootMoveCount);
     if (tableSettings.transpo) PutTableMoveFirst();
@@ -340,6 +438,10 @@ bool SetUpRootMoves() {
 // 16. The iterations from firstDepth to maxDepth (firstDepth <= maxDepth), until one is stopped;
 // returns the depth after the last iteration searched.
 int8_t Iterate(int8_t firstDepth, int8_t maxDepth, int16_t* score) {
+    // Several lines are the main thread's; a helper searches as for one.
+    const int lines = IsSearchHelper()              ? 1
+                      : multiPvLines < rootMoveCount ? multiPvLines
+                                                     : rootMoveCount;
     int8_t iterationDepth = firstDepth;
     for (;;) {
         ++intNodes;
@@ -350,7 +452,11 @@ int8_t Iterate(int8_t firstDepth, int8_t maxDepth, int16_t* score) {
             break;
         }
         searchIteration = iterationDepth;
-        SearchRootMoves(iterationDepth, iterationDepth > firstDepth, score);
+        if (lines > 1) {
+            SearchSeveralLines(iterationDepth, iterationDepth > firstDepth, score, lines);
+        } else {
+            SearchRootMoves(iterationDepth, iterationDepth > firstDepth, score, 0);
+        }
         lastIterationMs = ThinkingMilliseconds();
         Report().IterationFinished(lastIterationMs);
         if ((rootMoves[0].flags & Capture) == 0) {
@@ -429,6 +535,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     timesGenerated = 0;
     stopFlag = moveNowRequested ? 1 : 0;
     moveNowRequested = 0;
+    expectedReply = Move{};
     interrupted = false;
     nodes = 0;
     pollCountdown = pollInterval;
@@ -485,6 +592,7 @@ void FindBestMove(int8_t limit, Move* move, int16_t* score) {
     // End of the search.
     const HelperTotals helpers = StopHelpers();
     *move = rootMoves[0];
+    expectedReply = rootLines[0]->next != nullptr ? rootLines[0]->next->move : Move{};
     ReleaseRootMoves();
     SearchStatistics statistics{};
     statistics.nodes = nodes + helpers.nodes;

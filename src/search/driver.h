@@ -49,6 +49,21 @@ void CapSearchNodes(uint64_t ceiling);
 // fuzzer.
 void ResetSearchFlags();
 
+// The root moves a search may choose from. With a filter set, a search leaves out every root move
+// that is not in it (UCI "go searchmoves", xboard "exclude"/"include"); a filter that leaves no
+// move is not applied, as the engine must have a move to play. The filter holds for the searches
+// that follow until it is cleared; the moves are those of the position it was made for.
+void SetRootMoveFilter(const Move* moves, int count);
+void ClearRootMoveFilter();
+// Lines searched at the root (UCI "MultiPV", xboard's "MultiPV" option): the best this many root
+// moves each get a full line and a score, reported together at the end of each iteration, best
+// first. 1 (the default) is the ordinary search, with its own output.
+void SetMultiPv(int lines);
+int MultiPv();
+// The reply the last search expects to the move it returned: the second move of its principal
+// variation, from = 0 when the line ends at the move. Not tested for legality.
+extern Move expectedReply;
+
 // Searches the current position for the side to move. On return *move holds the move to play, or
 // from = 0 when there is none; *score is written by the iterations only.
 void FindBestMove(int8_t depthLimit, Move* move, int16_t* score);

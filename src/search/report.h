@@ -22,6 +22,7 @@ struct ThinkingReport {
     int64_t elapsedMs;    // since the search's thinking clock started
     uint64_t nodes;
     const PathMove* line; // the root move first; may be null
+    int32_t multiPv = 0;  // with several lines: which one (from 1, best first); 0 otherwise
 };
 
 // The figures of a search that returns a move, for the statistics after it.

@@ -54,6 +54,8 @@ int64_t (*clockSource)() = nullptr;
 // difference against these, never a comparison with a 32-bit value that may have wrapped.
 int64_t deadlineStartClock = 0;
 int64_t thinkingStartClock = 0;
+// Where the soft budget counts from: the start of the search, or of the ponder search it was.
+int64_t budgetStartClock = 0;
 
 int64_t MonotonicMilliseconds() {
     timespec now{};
@@ -78,6 +80,7 @@ void ResetTimeControl() {
     searchDeadline = 0;
     deadlineStartClock = 0;
     thinkingStartClock = 0;
+    budgetStartClock = 0;
 }
 
 int32_t BudgetFromClock(int64_t centiseconds) {
@@ -194,13 +197,25 @@ void SetClockSource(int64_t (*source)()) {
 
 void StartDeadline() {
     deadlineStartClock = ReadMilliseconds();
+    budgetStartClock = deadlineStartClock;
     searchStartMs = static_cast<int32_t>(static_cast<uint32_t>(deadlineStartClock));
     searchDeadline = static_cast<int32_t>(static_cast<uint32_t>(deadlineStartClock + timeBudget));
     searchHardLimit = hardLimitMs;
 }
 
 bool DeadlineReached() {
-    return ReadMilliseconds() - deadlineStartClock >= timeBudget;
+    return ReadMilliseconds() - budgetStartClock >= timeBudget;
+}
+
+bool StartDeadlineAtPonderHit(bool countPonderTime) {
+    const int64_t now = ReadMilliseconds();
+    const int64_t ponderStart = budgetStartClock;
+    deadlineStartClock = now;
+    if (!countPonderTime) budgetStartClock = now;
+    searchStartMs = static_cast<int32_t>(static_cast<uint32_t>(now));
+    searchDeadline = static_cast<int32_t>(static_cast<uint32_t>(budgetStartClock + timeBudget));
+    searchHardLimit = hardLimitMs;
+    return countPonderTime && now - ponderStart >= timeBudget;
 }
 
 bool HardLimitReached() {

@@ -93,6 +93,12 @@ void StartDeadline();
 // True when the milliseconds elapsed since StartDeadline have reached timeBudget (a budget of 0
 // or less is reached at once). Tested before each iteration only.
 bool DeadlineReached();
+// A ponder search has become the search for the engine's move (its expected reply was played):
+// from now on it runs under the budget and the hard limit set since it started, the hard limit
+// counted from now, the opponent's move. The soft budget counts from now too, or, with
+// countPonderTime, from the start of the ponder search; the answer is then whether the budget is
+// already spent.
+bool StartDeadlineAtPonderHit(bool countPonderTime);
 // True when the search has reached its hard limit; without one the clock is not even read.
 bool HardLimitReached();
 

@@ -20,6 +20,7 @@
 #include "search/driver.h"
 #include "search/game.h"
 #include "search/threads.h"
+#include "search/search.h"
 #include "search/time_control.h"
 #include "tables/transposition.h"
 #include "uci/uci_move.h"
@@ -50,6 +51,8 @@ int32_t wantedTableWidth = 0; // from "setoption name Hash"; 0 while none was gi
 bool engineSetUp = false;     // a new game has prepared the keys, the board and the table
 bool positionReady = false;   // the last "position" was sound
 int16_t searchScore = 0;
+// The most lines "setoption name MultiPV" may ask for.
+constexpr int64_t MostLines = 64;
 
 int64_t TableMegabytes(int32_t width) {
     return (int64_t{1} << width) * TableEntryBytes >> 20;
@@ -89,6 +92,9 @@ void UciCommand(const Words&) {
            static_cast<long long>(DefaultMoveOverheadMs),
            static_cast<long long>(LargestMoveOverheadMs));
     printf("option name Threads type spin default 1 min 1 max %d\n", MaxSearchThreads());
+    fputs("option name Ponder type check default false\n", stdout);
+    printf("option name MultiPV type spin default 1 min 1 max %lld\n",
+           static_cast<long long>(MostLines));
     fputs("uciok\n", stdout);
 }
 
@@ -145,6 +151,20 @@ void SetOptionCommand(const Words& words) {
                                                                         : static_cast<int>(threads));
     } else if (EqualsIgnoringCase(name, "Clear Hash")) {
         if (engineSetUp) InitTables();
+    } else if (EqualsIgnoringCase(name, "Ponder")) {
+        // The GUI decides when to send "go ponder"; the option only tells the engine that it
+        // may, and the engine's time rule is the same either way.
+        if (!EqualsIgnoringCase(value, "true") && !EqualsIgnoringCase(value, "false")) {
+            printf("info string bad Ponder value '%s'\n", value.c_str());
+        }
+    } else if (EqualsIgnoringCase(name, "MultiPV")) {
+        int64_t lines = 0;
+        if (value.find(' ') != std::string::npos || !ReadNumber(value.c_str(), &lines) ||
+            lines < 1 || lines > MostLines) {
+            printf("info string bad MultiPV value '%s'\n", value.c_str());
+            return;
+        }
+        SetMultiPv(static_cast<int>(lines));
     } else {
         printf("info string no option '%s'\n", name.c_str());
     }
@@ -215,7 +235,18 @@ struct GoLimits {
     int64_t mate = NotGiven;
     bool infinite = false;
     bool ponder = false;
+    Words searchMoves; // the words after "searchmoves", up to the next word of "go"
 };
+
+bool IsGoWord(const std::string& word) {
+    static const char* const goWords[] = {"searchmoves", "ponder", "wtime",     "btime",
+                                          "winc",        "binc",   "movestogo", "depth",
+                                          "nodes",       "mate",   "movetime",  "infinite"};
+    for (const char* goWord : goWords) {
+        if (word == goWord) return true;
+    }
+    return false;
+}
 
 GoLimits ReadGoLimits(const Words& words) {
     GoLimits limits;
@@ -223,6 +254,11 @@ GoLimits ReadGoLimits(const Words& words) {
         const std::string& word = words[i];
         if (word == "infinite" || word == "ponder") {
             (word == "infinite" ? limits.infinite : limits.ponder) = true;
+            continue;
+        }
+        if (word == "searchmoves") {
+            for (; i + 1 < words.size() && !IsGoWord(words[i + 1]); ++i)
+                limits.searchMoves.push_back(words[i + 1]);
             continue;
         }
         int64_t* target = nullptr;
@@ -235,7 +271,6 @@ GoLimits ReadGoLimits(const Words& words) {
         if (word == "depth") target = &limits.depth;
         if (word == "nodes") target = &limits.nodes;
         if (word == "mate") target = &limits.mate;
-        // searchmoves is not supported: its moves are passed over.
         int64_t value = 0;
         if (i + 1 < words.size() && ReadNumber(words[i + 1].c_str(), &value)) {
             if (target != nullptr) *target = value;
@@ -259,8 +294,45 @@ void WaitForStop() {
         KeepLongInputLine(kept);
 }
 
+// The search's expected reply to its move, when it is a legal move after it.
+bool FindPonderMove(const Move& move, Move* reply) {
+    if (move.from == 0 || expectedReply.from == 0) return false;
+    MakeMoveWithoutText(move);
+    const bool legal = IsLegalMove(expectedReply);
+    UnmakeMove();
+    *reply = expectedReply;
+    return legal;
+}
+
+// The moves of "searchmoves" that are legal here become the root move filter of the search;
+// none (or no "searchmoves") searches them all.
+void SetSearchMoves(const Words& words) {
+    std::vector<Move> moves;
+    for (const std::string& word : words) {
+        Move move{};
+        if (FindUciMove(word.c_str(), &move)) {
+            moves.push_back(move);
+        } else {
+            printf("info string searchmoves: no legal move '%s'\n", word.c_str());
+        }
+    }
+    if (moves.empty()) {
+        ClearRootMoveFilter();
+    } else {
+        SetRootMoveFilter(moves.data(), static_cast<int>(moves.size()));
+    }
+}
+
 void PrintBestMove(const Move& move) {
     char text[UciMoveTextSize] = "0000";
+    Move reply{};
+    if (FindPonderMove(move, &reply)) {
+        char replyText[UciMoveTextSize];
+        FormatCoordinateMove(move, text);
+        FormatCoordinateMove(reply, replyText);
+        printf("bestmove %s ponder %s\n", text, replyText);
+        return;
+    }
     // The engine's move count stays 0 here. It exists for the endgame switch, which a set-up
     // fires once the engine has played 30 moves; xboard runs one process a game and sets a game
     // up once, but a UCI GUI sets the whole game up again before every move and keeps the
@@ -339,6 +411,7 @@ void GoCommand(const Words& words) {
     showThinking = 1;
     showProgress = 0;
     moveNowRequested = 0;
+    SetSearchMoves(limits.searchMoves);
     Move move{};
 
     if (limits.ponder) {
@@ -351,6 +424,7 @@ void GoCommand(const Words& words) {
         FindBestMove(static_cast<int8_t>(DeepestDepthLimit), &move, &searchScore);
         WaitForStop();
         if (!UciPonderHitSeen()) {
+            ClearRootMoveFilter();
             PrintBestMove(move);
             return;
         }
@@ -363,6 +437,7 @@ void GoCommand(const Words& words) {
     FindBestMove(depthLimit, &move, &searchScore);
     searchNodeLimit = 0;
     if (limits.infinite) WaitForStop();
+    ClearRootMoveFilter();
     PrintBestMove(move);
 }
 
@@ -407,6 +482,8 @@ void ResetUci() {
     engineSetUp = false;
     positionReady = false;
     searchScore = 0;
+    SetMultiPv(1);
+    ClearRootMoveFilter();
     ResetUciReport();
 }
 

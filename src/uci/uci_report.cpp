@@ -56,6 +56,7 @@ class UciSearchReport final : public SearchReport {
   public:
     void Thinking(const ThinkingReport& report) override {
         printf("info depth %d", static_cast<int>(report.depth));
+        if (report.multiPv != 0) printf(" multipv %d", static_cast<int>(report.multiPv));
         PrintScore(report.score);
         if (report.kind == FailHighLine) fputs(" lowerbound", stdout);
         if (report.kind == FailLowLine) fputs(" upperbound", stdout);

@@ -13,6 +13,7 @@
 #include "search/time_control.h"
 #include "xboard/command_loop.h"
 #include "xboard/edit.h"
+#include "xboard/root_moves.h"
 
 uint32_t analyzeMode = 0;
 
@@ -84,7 +85,7 @@ bool AnalysisDue() {
     // game) is played whole before the next analysis, which has no limit and would otherwise
     // never get to them.
     return analyzeMode && analysisWanted && !InEditMode() && !positionUnplayable &&
-           !KeptLinesWaiting();
+           !KeptLinesWaiting() && !EveryRootMoveExcluded();
 }
 
 void RunAnalysis() {
@@ -99,6 +100,7 @@ void RunAnalysis() {
     showThinking = 1;
     Move move{};
     int16_t score = 0;
+    ApplyRootMoves();
     searching = true;
     FindBestMove(AnalysisDepth, &move, &score);
     searching = false;
@@ -127,6 +129,10 @@ void PrintSearchStatus() {
                static_cast<int>(finishedMoveCount));
         return;
     }
+    PrintRunningSearchStatus();
+}
+
+void PrintRunningSearchStatus() {
     const int32_t count = rootMoveCount;
     const int32_t current = searchRootMove < count ? searchRootMove : count - 1;
     char text[CoordinateMoveTextSize] = "";

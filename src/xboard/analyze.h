@@ -34,3 +34,5 @@ bool AnswersDuringAnalysis(const char* word);
 // The "stat01: time nodes ply mvleft mvtot mvname" line: the running search's figures, or the
 // last search's once it has ended.
 void PrintSearchStatus();
+// The same line for the search under way (an analysis or a ponder search).
+void PrintRunningSearchStatus();

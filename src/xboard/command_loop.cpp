@@ -8,6 +8,8 @@
 #include "xboard/edit.h"
 #include "xboard/engine_turn.h"
 #include "xboard/game_clock.h"
+#include "xboard/ponder.h"
+#include "xboard/root_moves.h"
 #include "xboard/search_input.h"
 #include "platform/version.h"
 #include "xboard/takeback.h"
@@ -136,6 +138,8 @@ void ProtoverCommand(const char*) {
     fputs("feature ics=1\n", stdout);
     fputs("feature memory=1\n", stdout);
     fputs("feature smp=1\n", stdout);
+    fputs("feature exclude=1\n", stdout);
+    PrintOptionFeatures();
     fputs("feature done=1\n", stdout);
 }
 
@@ -181,6 +185,7 @@ void NewCommand(const char*) {
     positionUnplayable = 0;
     freshGame = 1;
     NewGame();
+    ResetRootMoves();
     forceMode = 0;
     gameStarted = 1;
     // A new game starts fresh: no resignation count, offer, score or move-now request carries
@@ -323,6 +328,10 @@ void AnalyzeCommand(const char*) {
 
 void PostCommand(const char*) { showThinking = 1; }
 
+void HardCommand(const char*) { ponderMode = 1; }
+
+void EasyCommand(const char*) { ponderMode = 0; }
+
 void NopostCommand(const char*) { showThinking = 0; }
 
 // After "xboard" the core's failure lines ("ERROR: ...") keep their text behind the engine's
@@ -385,8 +394,11 @@ const Command commands[] = {
     {"ping", PingCommand, false},
     {"time", TimeCommand, true},
     {"level", LevelCommand, true},
-    {"easy", NoCommand, false},
-    {"hard", NoCommand, false},
+    {"easy", EasyCommand, false},
+    {"hard", HardCommand, false},
+    {"exclude", ExcludeCommand, false},
+    {"include", IncludeCommand, false},
+    {"option", OptionCommand, false},
     {"accepted", NoCommand, false},
     {"computer", NoCommand, false},
     {"random", NoCommand, false},
@@ -419,6 +431,7 @@ void PositionReplaced() {
     lastScore = 0;
     moveNowRequested = 0;
     GameClockPositionReplaced();
+    ResetRootMoves();
 }
 
 int32_t MemoryTableWidth(int64_t megabytes, int32_t current) {
@@ -442,7 +455,9 @@ int32_t MemoryTableWidth(int64_t megabytes, int32_t current) {
     return current;
 }
 
-void HandleInputLine() {
+namespace {
+
+void DispatchInputLine() {
     if (inputLine[0] == '\n') return;
     // The word is cleared first by construction: a line of blanks gives the empty word, never
     // the word of the line before.
@@ -486,6 +501,16 @@ void HandleInputLine() {
     if (engineMoveCount != 0) printf("Error (unknown command): %s\n", commandWord);
 }
 
+} // namespace
+
+void HandleInputLine() {
+    // A line that changes the position (a move, a takeback) brings back every root move, even
+    // when a takeback and the same move again come back to the position the set was made in.
+    const uint16_t plyBefore = gamePly;
+    DispatchInputLine();
+    if (gamePly != plyBefore) ResetRootMoves();
+}
+
 void ResetCommandLoop() {
     SetConsoleSink(nullptr);
     inputLine[0] = '\0';
@@ -508,6 +533,8 @@ void ResetCommandLoop() {
     ResetEdit();
     ResetAnalyze();
     ResetGameClock();
+    ResetPonder();
+    ResetRootMoveSettings();
 }
 
 bool EngineTurnDue() {
@@ -533,8 +560,14 @@ void CommandLoop() {
             bool moved = false;
             // The session's moves to go count the opponent's move just played.
             if (xboardMode) ApplyGameClock();
+            ApplyRootMoves();
             if (EngineTurn(depthLimit, &lastScore, &moved)) return;
             if (!moved) engineTurnHeld = 1;
+            if (moved) NoteEngineMoved();
+            continue;
+        }
+        if (PonderDue()) {
+            if (Ponder(depthLimit, &lastScore)) return;
             continue;
         }
         if (!ReadInputLine(inputLine)) return;

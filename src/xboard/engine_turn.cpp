@@ -47,9 +47,13 @@ void ConsiderDrawOffer(int16_t score) {
 }
 
 bool EngineTurn(int8_t depth, int16_t* score, bool* moved) {
-    *moved = false;
     Move move{};
     FindBestMove(depth, &move, score);
+    return PlaySearchedMove(move, score, moved);
+}
+
+bool PlaySearchedMove(const Move& move, int16_t* score, bool* moved) {
+    *moved = false;
     // The game this search was for has ended or been left: no resignation, offer or move.
     if (TakeAbandonedTurn()) return false;
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "board/board.h"
+
 extern uint32_t losingSearches;  // searches in a row that scored below the resignation score
 extern uint32_t drawOffered;     // the engine offered a draw on its previous turn
 
@@ -11,6 +13,9 @@ extern uint32_t drawOffered;     // the engine offered a draw on its previous tu
 // *moved tells whether a move was played (false after a no-move report, an evaluate-only search,
 // or a search that "force", "new" or "result" stopped).
 bool EngineTurn(int8_t depth, int16_t* score, bool* moved);
+// The turn after its search: resign, offer a draw, or send and play the move the search found
+// (*score its score); answers as EngineTurn.
+bool PlaySearchedMove(const Move& move, int16_t* score, bool* moved);
 void DrawAnswer();
 // Resets the per-game state of the engine's turn at "new".
 void ResetEngineTurn();

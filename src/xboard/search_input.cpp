@@ -6,6 +6,7 @@
 #include "platform/words.h"
 #include "xboard/analyze.h"
 #include "xboard/command_loop.h"
+#include "xboard/ponder.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ bool PollXboardInput() {
     while (ReadWaitingLine(line)) {
         // The first word of the line, as the command loop reads it.
         ReadWord(line, word, sizeof word);
+        if (PonderTakesLines()) {
+            if (PonderLine(line, word)) stop = true;
+            continue;
+        }
         if (strcmp(word, "quit") == 0) {
             RunNow(line); // ends the process
         } else if (analyzeMode) {
@@ -67,6 +72,11 @@ bool PollXboardInput() {
     // A game search ends by its limits and plays its move before the loop sees the end of the
     // input; an analysis has no limit, and nobody is left to read it.
     if (analyzeMode && InputEnded()) stop = true;
+    // Nor does a ponder search.
+    if (PonderTakesLines() && InputEnded()) {
+        PonderInputEnded();
+        stop = true;
+    }
     return stop;
 }
 

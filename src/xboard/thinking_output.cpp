@@ -9,6 +9,7 @@
 #include "eval/score.h"
 #include "xboard/analyze.h"
 #include "xboard/command_loop.h"
+#include "xboard/ponder.h"
 #include "xboard/search_input.h"
 
 namespace {
@@ -22,7 +23,19 @@ long RoundToNearest(double value) {
 
 class XboardSearchReport final : public SearchReport {
   public:
-    void Thinking(const ThinkingReport& report) override { PrintThinkingLine(report); }
+    void Thinking(const ThinkingReport& report) override {
+        const PathMove* hint = PonderHint();
+        if (hint == nullptr || report.line == nullptr) {
+            PrintThinkingLine(report);
+            return;
+        }
+        // A ponder search's line starts with the opponent's move it assumes.
+        PathMove head = *hint;
+        head.next = const_cast<PathMove*>(report.line);
+        ThinkingReport withHint = report;
+        withHint.line = &head;
+        PrintThinkingLine(withHint);
+    }
     void RootMoveStarted(const char* moveText, int number, int count) override {
         PrintProgress(moveText, number, count);
     }

@@ -280,7 +280,7 @@ SearchResult UciSearch(const char* fen, int depth) {
     std::istringstream lines(output);
     const std::regex resultLine("^info depth [0-9]+ score cp (-?[0-9]+) time .*");
     const std::regex finalLine("^info time [0-9]+ nodes ([0-9]+) nps .*");
-    const std::regex bestLine("^bestmove ([a-h1-8qrbn]+)$");
+    const std::regex bestLine("^bestmove ([a-h1-8qrbn]+)( ponder [a-h1-8qrbn]+)?$");
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
         if (std::regex_match(line, m, resultLine)) result.score = std::stoi(m[1]);
@@ -384,11 +384,23 @@ TEST_F(UciTest, OptionsAreAnnouncedAndUnknownOnesRefused) {
                                "option name Threads type spin default 1 min 1 max " +
                                    std::to_string(MaxSearchThreads()) +
                                    "\n"
+                                   "option name Ponder type check default false\n"
+                                   "option name MultiPV type spin default 1 min 1 max 64\n"
                                    "uciok\n");
     EXPECT_EQ(RunUci({"setoption name Hash value many"}), "info string bad Hash value 'many'\n");
     EXPECT_EQ(RunUci({"setoption name Hash value 64 MB"}), "info string bad Hash value '64 MB'\n");
     EXPECT_EQ(RunUci({"setoption name Style value Risky"}), "info string no option 'Style'\n");
     EXPECT_EQ(RunUci({"setoption name hash value 40", "setoption name clear hash"}), "");
+    EXPECT_EQ(RunUci({"setoption name Ponder value true", "setoption name ponder value False"}),
+              "");
+    EXPECT_EQ(RunUci({"setoption name Ponder value yes"}), "info string bad Ponder value 'yes'\n");
+    EXPECT_EQ(RunUci({"setoption name MultiPV value 0", "setoption name MultiPV value 65",
+                      "setoption name MultiPV value 2 lines", "setoption name MultiPV value 64"}),
+              "info string bad MultiPV value '0'\n"
+              "info string bad MultiPV value '65'\n"
+              "info string bad MultiPV value '2 lines'\n");
+    EXPECT_EQ(MultiPv(), 64);
+    SetMultiPv(1);
 }
 
 // Move Overhead comes off the budget and the hard limit of every timed search; a value beyond
