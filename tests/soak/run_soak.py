@@ -17,6 +17,13 @@ status 0 after "quit"), a loss on time (a move that takes longer than the clock 
 complains), anything on standard error, a false claim of a result, and allocation counters
 other than 0 when the engine ends after resigning.
 
+With --ponder an engine thinks on its opponent's time: an xboard engine is sent "hard" (and
+ponders on its own), a UCI engine gets "setoption name Ponder value true" and, after every
+"bestmove X ponder Y", "go ponder" on the position after Y; the opponent's move then is
+"ponderhit" when it is Y and "stop" (its best move discarded) and an ordinary "go" when not.
+--cpu-sets pins the two engines of each game (taskset) to one set of cores per game slot, so
+that a pondering engine's search does not take the time of the one on move.
+
 Each game opens with --opening-plies random legal plies (reproducible from --seed) so that the
 games differ; every fifth game starts from the initial position with no opening at all. The
 run ends with one summary line
@@ -378,13 +385,16 @@ class Player:
         self.claims = []        # (ply count when read, line)
         self.draw_offer = False
         self.finished = False
+        self.ponders = label in game.config.ponder_labels
+        self.pondering = None   # UCI: the moves of the position the ponder search is on
 
     @property
     def name(self):
         return "%s(%s,%s)" % (self.colour, self.label, self.protocol)
 
     def spawn(self):
-        self.child = Child(self.command, self.directory, self.colour, self.game.log,
+        prefix = ["taskset", "-c", self.game.cpus] if self.game.cpus else []
+        self.child = Child(prefix + self.command, self.directory, self.colour, self.game.log,
                            self.game.start)
 
     def read(self, deadline, what):
@@ -464,8 +474,9 @@ class XboardPlayer(Player):
         deadline = time.monotonic() + START_UP_SECONDS
         while not re.match(r"^feature\b.*\bdone=1\b", self.read(deadline, "starting")):
             pass
+        pondering = ["easy", "hard"] if self.ponders else ["hard", "easy"]
         lines = (self.cores_lines() + ["new", "random"] + limits.xboard_level() +
-                 ["post", "hard", "easy", "computer"])
+                 ["post"] + pondering + ["computer"])
         self.child.send("".join(line + "\n" for line in lines))
         self.ping("starting")
         self.forced = False
@@ -590,6 +601,8 @@ class UciPlayer(Player):
                 offered.add(m.group(1))
             if line.strip() == "uciok":
                 break
+        if self.ponders:
+            options = list(options) + [("Ponder", "true")]
         text = "".join("setoption name %s value %s\n" % (name, value)
                        for name, value in options if name in offered)
         self.child.send(text + "ucinewgame\n")
@@ -618,8 +631,25 @@ class UciPlayer(Player):
             return "position fen %s\n" % self.game.position.fen
         return "position startpos" + (" moves " + " ".join(moves) if moves else "") + "\n"
 
+    def end_ponder(self):
+        """Stops the ponder search under way; its best move is not for this game."""
+        self.pondering = None
+        self.child.send("stop\n")
+        deadline = time.monotonic() + ANSWER_SECONDS
+        while True:
+            words = self.read(deadline, "stopping a ponder search").split()
+            if words and words[0] == "bestmove":
+                return
+
     def turn(self, moves, clocks, limits, deadline_seconds):
-        self.child.send(self.position_line(moves) + self.go_line(clocks, limits))
+        if self.pondering is not None and self.pondering == moves:
+            # The expected reply: the ponder search becomes the search for the move.
+            self.pondering = None
+            self.child.send("ponderhit\n")
+        else:
+            if self.pondering is not None:
+                self.end_ponder()
+            self.child.send(self.position_line(moves) + self.go_line(clocks, limits))
         self.known = len(moves)
         started = time.monotonic()
         deadline = started + deadline_seconds
@@ -629,11 +659,27 @@ class UciPlayer(Player):
             words = line.split()
             if words and words[0] == "bestmove":
                 self.known += 1
-                return "move", words[1] if len(words) > 1 else "", elapsed
+                move = words[1] if len(words) > 1 else ""
+                if (self.ponders and len(words) == 4 and words[2] == "ponder"
+                        and self.game.config.uci_position == "startpos"):
+                    self.start_ponder(moves + [move, words[3]], clocks, limits, elapsed)
+                return "move", move, elapsed
+
+    def start_ponder(self, moves, clocks, limits, elapsed):
+        """"go ponder" on the position after the expected reply, with the clocks as they will
+        stand once the referee has charged this move."""
+        after = dict(clocks)
+        if limits.uses_clock():
+            after[self.colour] += limits.increment - elapsed
+        self.pondering = moves
+        self.child.send(self.position_line(moves)
+                        + self.go_line(after, limits).replace("go ", "go ponder ", 1))
 
     def last_move(self, moves, limits, clocks):
         """A "go" in the final position must answer without a move ("bestmove (none)" or
         "0000")."""
+        if self.pondering is not None:
+            self.end_ponder()
         self.child.send(self.position_line(moves) + self.go_line(clocks, limits))
         self.known = len(moves)
         deadline = time.monotonic() + ANSWER_SECONDS + (limits.per_move or 0)
@@ -911,6 +957,7 @@ class Game:
         self.thinking_lines = 0
         self.refusals = 0
         self.draws_declined = 0
+        self.cpus = None        # the cores its engines are pinned to (taskset -c), if any
 
     def note_fault(self, kind, player, text):
         self.faults.append((kind, player.name if player else "referee", text))
@@ -1197,6 +1244,8 @@ class Config:
         if args.threads:
             self.uci_options.append(("Threads", str(args.threads)))
         self.uci_position = args.uci_position
+        self.ponder_labels = {"none": "", "a": "A", "b": "B", "both": "AB"}[args.ponder]
+        self.cpu_sets = args.cpu_sets.split() if args.cpu_sets else []
         if args.depth is not None:
             self.limits = Limits(depth=args.depth, depth_seconds=args.depth_seconds)
         elif args.st is not None:
@@ -1255,6 +1304,11 @@ def build_parser():
     parser.add_argument("--uci-position", choices=("startpos", "fen"), default="startpos",
                         help="how UCI engines get the position: the start and all moves of the "
                              "game (as most GUIs send it), or the FEN of the position alone")
+    parser.add_argument("--ponder", choices=("none", "a", "b", "both"), default="none",
+                        help="which engines think on the opponent's time")
+    parser.add_argument("--cpu-sets", metavar="'0,1 2,3 ...'",
+                        help="one core list per game slot (at least --jobs of them): the two "
+                             "engines of a game run pinned to its slot's cores")
     parser.add_argument("--stockfish", help="the oracle's command (default: find stockfish)")
     parser.add_argument("--out", help="directory for report.txt, games.txt and fault logs")
     parser.add_argument("--keep-logs", action="store_true",
@@ -1271,6 +1325,10 @@ def main(argv=None):
         print("soak: SKIPPED, Stockfish (Debian package stockfish) is not installed")
         return SKIP_STATUS
     config = Config(args)
+    if config.cpu_sets and len(config.cpu_sets) < args.jobs:
+        print("soak: --cpu-sets names %d sets for %d game slots"
+              % (len(config.cpu_sets), args.jobs))
+        return 2
     for command in config.commands:
         if not (os.access(command[0], os.X_OK) or shutil.which(command[0])):
             print("soak: no engine %s (make build first)" % command[0])
@@ -1280,12 +1338,17 @@ def main(argv=None):
     oracles = []
     oracles_lock = threading.Lock()
 
+    free_cpu_sets = list(config.cpu_sets)
+
     def play(index):
         if not hasattr(local, "oracle"):
             local.oracle = Oracle(stockfish)
             with oracles_lock:
                 oracles.append(local.oracle)
-        return Game(index, config, local.oracle).play()
+                local.cpus = free_cpu_sets.pop(0) if free_cpu_sets else None
+        game = Game(index, config, local.oracle)
+        game.cpus = local.cpus
+        return game.play()
 
     if args.out:
         os.makedirs(args.out, exist_ok=True)
@@ -1350,9 +1413,10 @@ def summarize(games, config, elapsed):
         % (len(games), plies, engine_plies, counts["illegal"], counts["hang"], counts["crash"],
            counts["time"], counts["error_line"], counts["false_claim"], counts["counters"],
            elapsed),
-        "  time control %s%s, pairings %s, %s"
+        "  time control %s%s%s, pairings %s, %s"
         % (config.limits.describe(),
            " (grace %g s)" % config.grace if config.grace else "",
+           ", pondering: %s" % " and ".join(config.ponder_labels) if config.ponder_labels else "",
            ", ".join("%s %d" % kv for kv in sorted(pairings.items())),
            "from set-up positions" if config.strict else
            "openings of %d random plies" % config.opening_plies),
