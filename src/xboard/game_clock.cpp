@@ -71,16 +71,28 @@ bool ReadLevel(const char* text, LevelSetting* level) {
     return true;
 }
 
-int32_t GameClockMovesToGo() {
+namespace {
+
+int32_t MovesToGoAtPly(int32_t ply) {
     const int32_t session = gameClock.level.movesPerSession;
     if (session <= 0) return 0;
     // Each side plays every other ply; a takeback to before the level counts from its start.
     const int32_t played =
-        gamePly > gameClock.levelPly ? (gamePly - gameClock.levelPly) / 2 : 0;
+        ply > gameClock.levelPly ? (ply - gameClock.levelPly) / 2 : 0;
     return session - played % session;
 }
 
+} // namespace
+
+int32_t GameClockMovesToGo() {
+    return MovesToGoAtPly(gamePly);
+}
+
 void ApplyGameClock() {
+    ApplyGameClockAtPly(gamePly);
+}
+
+void ApplyGameClockAtPly(int32_t ply) {
     if (gameClock.secondsPerMove != NotSet) {
         UseMoveTime(BudgetFromSeconds(gameClock.secondsPerMove));
         depthLimit = TimedDepthLimit;
@@ -88,7 +100,7 @@ void ApplyGameClock() {
         ClockState clock;
         clock.remainingMs = 10 * gameClock.clockCentiseconds;
         clock.incrementMs = gameClock.level.incrementMs;
-        clock.movesToGo = GameClockMovesToGo();
+        clock.movesToGo = MovesToGoAtPly(ply);
         UseClock(clock);
         depthLimit = TimedDepthLimit;
     } else if (gameClock.depth != NotSet) {

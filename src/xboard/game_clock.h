@@ -30,6 +30,9 @@ void GameClockNewGame();
 // position on the board. The moves to go of a session count the plies played since its "level",
 // so this runs once the opponent's move has been played.
 void ApplyGameClock();
+// The same for the position at `ply` of the game: a search that has become the search for the
+// engine's move (a ponder hit) has the board deep inside its tree.
+void ApplyGameClockAtPly(int32_t ply);
 
 // The moves the side to move still has to play in its session, 0 without sessions.
 int32_t GameClockMovesToGo();

@@ -19,6 +19,7 @@
 #include "xboard/command_loop.h"
 #include "xboard/edit.h"
 #include "xboard/engine_turn.h"
+#include "xboard/game_clock.h"
 #include "xboard/search_input.h"
 
 uint32_t ponderMode = 0;
@@ -50,6 +51,9 @@ PathMove hint = {};
 // "time" and "otim" lines that arrived while pondering: they set the clock of the move after a
 // hit, and run in their place before the line that ends the ponder search otherwise.
 std::vector<std::string> clockLines;
+
+// The ply of the position the ponder search is on: the one the engine moves in after a hit.
+int32_t ponderPly = 0;
 
 // The game's time settings as the ponder search found them (it searches without a limit).
 int32_t savedBudget = 0;
@@ -96,6 +100,8 @@ void TakeHit() {
     for (const std::string& kept : clockLines)
         RunLine(kept.c_str());
     clockLines.clear();
+    // The board is inside the search's tree: the clock is that of the game at the ponder's root.
+    if (xboardMode) ApplyGameClockAtPly(ponderPly);
 }
 
 void EndPondering() {
@@ -141,6 +147,7 @@ bool Ponder(int8_t depth, int16_t* score) {
     hint.next = nullptr;
     FormatCoordinateMove(reply, replyWord);
     MakeMove(reply);
+    ponderPly = gamePly;
     // A reply that mates or stalemates the engine leaves it nothing to think about.
     if (CountMoves() == 0) {
         UnmakeMove();
