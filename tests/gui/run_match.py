@@ -219,7 +219,8 @@ def start_xboard(instance, programs, args):
         "-testLegality", "true", "-materialDraws", "true", "-trivialDraws", "false",
         "-ruleMoves", "50", "-repeatsToDraw", "3",
         "-adjudicateDrawMoves", str(args.max_moves),
-        "-popupMoveErrors", "false", "-ponderNextMove", "false",
+        "-popupMoveErrors", "false",
+        "-ponderNextMove", "true" if getattr(args, "ponder", False) else "false",
         "-matchPause", "1000", "-delayAfterQuit", "3",
         "-saveSettingsOnExit", "false", "-soundProgram", "true",
         # The match-score box keeps xboard and its final board on screen for the screenshot;
@@ -721,8 +722,36 @@ def zorvani_points(result, zorvani_white):
     return 1.0 if (result == "1-0") == zorvani_white else 0.0
 
 
+THINKING_LINE = re.compile(r"^\s*\d+\s+-?\d+\s+\d+\s+\d+\s")
+
+
+def count_ponder_searches(events, instance):
+    """Searches of Zorvani on its opponent's time: in xboard mode, a thinking line that comes
+    after Zorvani's move and before xboard sends it the opponent's; behind polyglot, a "go
+    ponder" in polyglot's log."""
+    if os.path.exists(os.path.join(instance.dir, "polyglot.ini")):
+        log = os.path.join(instance.dir, "polyglot.log")
+        if not os.path.exists(log):
+            return 0
+        with open(log, encoding="latin-1") as f:
+            return sum(1 for line in f if "go ponder" in line and "Engine <-" in line)
+    count, waiting, seen = 0, False, False
+    for _, _, kind, who, text in events:
+        if who != "first":
+            continue
+        if kind == "recv" and text.startswith("move "):
+            waiting, seen = True, False
+        elif kind == "send" and (COORDINATE_MOVE.match(text) or text.startswith("result")):
+            waiting = False
+        elif waiting and not seen and kind == "recv" and THINKING_LINE.match(text):
+            count += 1
+            seen = True
+    return count
+
+
 def judge(instances, args):
     failures, warnings, rows = [], [], []
+    ponder_searches = 0
     for instance in instances:
         label = f"instance {instance.number}"
         if instance.outcome != "completed":
@@ -731,6 +760,8 @@ def judge(instances, args):
         events = read_debug_log(instance.debug)
         log_games = split_games(events)
         scan_lines(events, failures, warnings, label, args.plain_engine)
+        if getattr(args, "ponder", False):
+            ponder_searches += count_ponder_searches(events, instance)
         zorvani_records = read_wrapper_records(instance.logs, "zorvani")
         opponent_records = read_wrapper_records(instance.logs, "opponent")
         if getattr(args, "uci", False):
@@ -813,6 +844,10 @@ def judge(instances, args):
             })
     if rows and all(r["void"] for r in rows):
         failures.append("no valid game: every game was spoilt by the opponent")
+    if getattr(args, "ponder", False):
+        args.ponder_searches = ponder_searches
+        if ponder_searches == 0 and not args.plain_engine:
+            failures.append("pondering was on, and Zorvani never searched on its opponent's time")
     return failures, warnings, rows
 
 
@@ -831,6 +866,9 @@ def format_report(rows, failures, warnings, instances, elapsed, args):
         lines.append(f"every game starts from the position in {args.position}")
     if getattr(args, "uci", False):
         lines.append("Zorvani plays in UCI mode through polyglot")
+    if getattr(args, "ponder", False):
+        lines.append(f"pondering on (xboard -ponderNextMove true): Zorvani searched on its "
+                     f"opponent's time {getattr(args, 'ponder_searches', 0)} time(s)")
     lines.append(f"{'inst':>4} {'game':>4} {'Zorvani':7} {'result':7} {'moves':>5} {'secs':>6} "
                  f"{'think max/mean':>14} {'clock':>6}  termination")
     for r in rows:
@@ -925,6 +963,9 @@ def parse_arguments():
                                            "(xboard -lpf; it sets the position up with edit)")
     parser.add_argument("--uci", action="store_true",
                         help="Zorvani speaks UCI, through polyglot (Debian package polyglot)")
+    parser.add_argument("--ponder", action="store_true",
+                        help="pondering on for both engines (xboard sends hard; polyglot turns "
+                             "it into go ponder); fails when Zorvani never ponders")
     parser.add_argument("--judge-only", action="store_true",
                         help="play nothing: judge the match already recorded in --out again")
     parser.add_argument("--plain-engine", action="store_true",
@@ -987,6 +1028,7 @@ def main():
                              if "-loadGameFile" in i.options), None)
         args.position = options.get("-loadPositionFile")
         args.uci = os.path.exists(os.path.join(instances[0].dir, "polyglot.ini"))
+        args.ponder = options.get("-ponderNextMove") == "true"
         args.engine = options["-fcp"].split(" -- ", 1)[-1]
         elapsed = 0.0
         try:

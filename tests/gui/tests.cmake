@@ -3,7 +3,8 @@
 # which CTest reports as "Skipped" (with CI=true in the environment it fails instead).
 # Two games at 1 minute + 1 second, played side by side so that Zorvani has White in one and
 # Black in the other; xboard adjudicates a draw after 50 moves, so that even games that reach
-# the limit end within about 3 minutes.
+# the limit end within about 3 minutes. Pondering is on for both engines, as xboard has it by
+# default: the match fails unless Zorvani searches on its opponent's time.
 
 find_program(ZORVANI_PYTHON3 NAMES python3)
 set(gui_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -12,7 +13,7 @@ if(ZORVANI_PYTHON3)
   add_test(NAME gui.MatchAgainstFairyMax
            COMMAND ${ZORVANI_PYTHON3} ${gui_dir}/run_match.py
                    --engine $<TARGET_FILE:zorvani>
-                   --games 2 --parallel 2 --tc 1:00 --inc 1 --max-moves 50
+                   --games 2 --parallel 2 --tc 1:00 --inc 1 --max-moves 50 --ponder
                    --out ${CMAKE_BINARY_DIR}/gui-match)
   set_tests_properties(gui.MatchAgainstFairyMax PROPERTIES
                        LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 480)
@@ -31,10 +32,11 @@ if(ZORVANI_PYTHON3)
                          LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 300)
   endforeach()
   # Zorvani in UCI mode through polyglot against Fairy-Max, a game with each colour, with the
-  # match's judge and a check that Zorvani prints nothing but UCI.
+  # match's judge and a check that Zorvani prints nothing but UCI. Pondering is on: polyglot
+  # turns xboard's "hard" into "go ponder" and "ponderhit".
   add_test(NAME gui.UciThroughPolyglot
            COMMAND ${ZORVANI_PYTHON3} ${gui_dir}/run_match.py
-                   --engine $<TARGET_FILE:zorvani> --uci
+                   --engine $<TARGET_FILE:zorvani> --uci --ponder
                    --games 2 --parallel 2 --tc 0:30 --inc 0 --max-moves 40
                    --out ${CMAKE_BINARY_DIR}/gui-uci)
   set_tests_properties(gui.UciThroughPolyglot PROPERTIES
