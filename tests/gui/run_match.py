@@ -723,6 +723,7 @@ def zorvani_points(result, zorvani_white):
 
 
 THINKING_LINE = re.compile(r"^\s*\d+\s+-?\d+\s+\d+\s+\d+\s")
+PONDER_GO = re.compile(r"Adapter->Engine: go\b.*\bponder\b")
 
 
 def count_ponder_searches(events, instance):
@@ -734,7 +735,7 @@ def count_ponder_searches(events, instance):
         if not os.path.exists(log):
             return 0
         with open(log, encoding="latin-1") as f:
-            return sum(1 for line in f if "go ponder" in line and "Engine <-" in line)
+            return sum(1 for line in f if PONDER_GO.search(line))
     count, waiting, seen = 0, False, False
     for _, _, kind, who, text in events:
         if who != "first":
