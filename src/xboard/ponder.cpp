@@ -27,8 +27,12 @@ uint32_t ponderMode = 0;
 namespace {
 
 // Whether the time spent pondering counts towards the budget of the move after a hit (the search
-// then stops at once if it has already had its budget), or the budget starts at the hit.
-constexpr bool PonderTimeCounts = true;
+// then stops at once if it has already had its budget), or the budget starts at the hit. Pondering
+// against the same build without it, 200 games at 10 s + 0.1 s each: +33 Elo (95 %: -9 to +76)
+// with the ponder time counted, +100 (+56 to +148) with a budget of its own after the hit. The
+// clock rule spends a share of what is left, so time saved by an early answer is spread thin over
+// later moves, while the search that continues after a hit is the one that gains.
+constexpr bool PonderTimeCounts = false;
 
 enum class PonderState : uint8_t {
     Off,       // no ponder search
