@@ -192,8 +192,12 @@ void PrintTableStatistics(const SearchStatistics& s) {
     if (s.illegalTableMoves != 0) {
         // A GUI reads a line that begins "Error" or "Illegal move" as a refusal of what it sent
         // last; this one is the engine's own report.
-        printf(xboardMode ? "[Zorvani] %d illegal moves from the table\n" : "ERROR: %d illegal moves\n",
-               static_cast<int>(s.illegalTableMoves));
+        const int count = static_cast<int>(s.illegalTableMoves);
+        if (xboardMode) {
+            printf("[Zorvani] %d illegal moves from the table\n", count);
+        } else {
+            printf("ERROR: %d illegal moves\n", count);
+        }
     }
 }
 

@@ -122,7 +122,8 @@ TEST_P(UserMove, AfterXboardARefusalIsTheProtocolsIllegalMove) {
     freshGame = 0;
     char word[256];
     strcpy(word, c.word);
-    const std::string expected = c.played != nullptr ? "" : "Illegal move: " + std::string(c.word) + "\n";
+    const std::string expected =
+        c.played != nullptr ? "" : "Illegal move: " + std::string(c.word) + "\n";
     EXPECT_EQ(CaptureOutput([&] { PlayUserMove(word); }), expected);
     if (c.played != nullptr) {
         ASSERT_EQ(gamePly, 1);
