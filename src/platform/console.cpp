@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/process.h"
+
 namespace {
 
 ConsoleSink consoleSink = nullptr;
@@ -56,4 +58,12 @@ void SetConsoleSink(ConsoleSink sink) {
 
 void SilenceConsoleInThisThread() {
     silenced = true;
+}
+
+void EndIfOutputFailed() {
+    // Standard output is unbuffered, so every failed write has set the stream's error flag by
+    // the time its printf returns; the flag stays set.
+    if (!ferror(stdout)) return;
+    fputs("zorvani: cannot write to standard output, ending\n", stderr);
+    EndProcess(1);
 }

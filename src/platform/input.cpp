@@ -8,6 +8,8 @@
 #include <deque>
 #include <string>
 
+#include "platform/console.h"
+
 namespace {
 
 class StandardInput final : public InputSource {
@@ -105,6 +107,7 @@ bool TakeKeptLine(std::string& line, size_t limit) {
 }
 
 bool ReadLine(std::string& line, size_t limit) {
+    EndIfOutputFailed();
     if (TakeKeptLine(line, limit)) return true;
     for (;;) {
         if (TakeLine(line, limit)) return true;
@@ -113,6 +116,7 @@ bool ReadLine(std::string& line, size_t limit) {
 }
 
 bool ReadWaiting(std::string& line, size_t limit) {
+    EndIfOutputFailed();
     for (;;) {
         if (TakeLine(line, limit)) return true;
         if (ended || !source->Readable()) return false;

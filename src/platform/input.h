@@ -1,7 +1,9 @@
 // platform/input.h — the engine's standard input. Everything is read through one buffer, so a
 // search can look for a waiting line without blocking and the command loop later receives exactly
 // the bytes that followed it: nothing is lost or read twice. Lines the front end keeps during a
-// search come back, in order, before anything read after them.
+// search come back, in order, before anything read after them. Every read and every poll first
+// ends the process if a write to standard output has failed (platform/console.h): nobody would
+// read an answer any more.
 #pragma once
 
 #include <cstddef>

@@ -477,6 +477,10 @@ void DispatchInputLine() {
         return;
     }
 
+    // "." asks for analyze mode's status line, and xboard's periodic one can still arrive just
+    // after "exit": outside the analysis the GUI's "." is ignored, never taken for a move.
+    if (xboardMode && strcmp(commandWord, ".") == 0) return;
+
     for (const Command& command : commands) {
         if (strcmp(commandWord, command.word) != 0) continue;
         if (command.changesTurn) engineTurnHeld = 0;

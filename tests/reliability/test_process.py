@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """The engine as a long-lived process: a thousand games started in one process keep its memory
-flat and its output the same, and the interrupt signal, which a GUI may send at any time,
-neither ends the engine nor disturbs a search or a read."""
+flat and its output the same; the interrupt signal, which a GUI may send at any time, neither
+ends the engine nor disturbs a search or a read; and an output that nobody reads any more ends
+the engine in every mode."""
 
 import os
+import select
 import shutil
+import signal
+import subprocess
 import time
 import unittest
 
-from engine_process import COUNTERS, FIXTURE_RANDOM_TAB, Conversation, TempDirectory
+from engine_process import (COUNTERS, FIXTURE_RANDOM_TAB, Conversation, TempDirectory,
+                            engine_binary)
 
 
 class LongLivedProcess(unittest.TestCase):
@@ -80,6 +85,68 @@ class LongLivedProcess(unittest.TestCase):
         engine.wait_for(r"^pong 2\n")
         status, rest, errors = engine.finish()
         self.assertEqual((status, rest, errors), (0, "\nzorvani terminating!\n", ""))
+
+
+class ClosedOutput(unittest.TestCase):
+    """A GUI that dies, or a shell, can hand SIGPIPE on ignored; once the engine's standard
+    output is closed, a write then fails instead of ending the process. The input stays open
+    here, as it does while the GUI's process lingers: the engine must end by itself, at once
+    and with a failure status, whatever it was doing."""
+
+    # (what the engine is doing, its input, a text that shows it doing it, a line that makes it
+    # write once its output is closed; empty where it writes on its own)
+    cases = [
+        ("uci go infinite", "uci\nposition startpos\ngo infinite\n", b"info depth 1 ",
+         "isready\n"),
+        ("uci waiting for a command", "uci\n", b"uciok\n", "isready\n"),
+        ("xboard analysis", "xboard\nnew\npost\nanalyze\n", b"positions remaining", ".\n"),
+        ("xboard game search", "xboard\nnew\npost\nst 100\ngo\n", b"positions remaining",
+         ""),
+        ("xboard waiting for a command", "xboard\nprotover 2\n", b"feature done=1\n",
+         "ping 1\n"),
+        ("console analysis", "new\nanalyze\n", b"positions remaining", ".\n"),
+    ]
+
+    def test_a_failed_write_ends_the_engine_in_every_mode(self):
+        for name, script, running, provoke in self.cases:
+            with self.subTest(name), TempDirectory() as directory:
+                shutil.copyfile(FIXTURE_RANDOM_TAB, directory.file("random.tab"))
+                engine = subprocess.Popen(
+                    [engine_binary()], cwd=directory.path, stdin=subprocess.PIPE,
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+                self.addCleanup(self._end, engine)
+                engine.stdin.write(script.encode())
+                engine.stdin.flush()
+                output = b""
+                deadline = time.monotonic() + 30
+                while running not in output:
+                    ready, _, _ = select.select([engine.stdout], [], [],
+                                                max(0, deadline - time.monotonic()))
+                    chunk = os.read(engine.stdout.fileno(), 65536) if ready else b""
+                    self.assertTrue(chunk, "%s: no %r; output:\n%s" % (name, running, output))
+                    output += chunk
+                engine.stdout.close()
+                closed = time.monotonic()
+                engine.stdin.write(provoke.encode())
+                engine.stdin.flush()
+                try:
+                    status = engine.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    self.fail("%s: still running 5 s after its output was closed" % name)
+                self.assertLess(time.monotonic() - closed, 2, name)
+                self.assertEqual(status, 1, name)
+                self.assertEqual(engine.stderr.read(),
+                                 b"zorvani: cannot write to standard output, ending\n", name)
+
+    @staticmethod
+    def _end(engine):
+        if engine.poll() is None:
+            engine.kill()
+            engine.wait()
+        for stream in (engine.stdin, engine.stdout, engine.stderr):
+            if not stream.closed:
+                stream.close()
 
 
 if __name__ == "__main__":
