@@ -32,14 +32,35 @@ std::vector<std::string> SplitWords(const char* line) {
     return words;
 }
 
-bool ReadNumber(const char* text, int64_t* value) {
+namespace {
+
+// strtoll's reading of the first word: false when it is no number from end to end. A number
+// beyond 64 bits reads as the nearest of LLONG_MIN and LLONG_MAX, *overflowed set.
+bool ReadWholeNumber(const char* text, long long* number, bool* overflowed) {
     while (IsBlank(*text))
         ++text;
     char* end = nullptr;
     errno = 0;
-    const long long number = strtoll(text, &end, 10);
-    if (end == text || errno == ERANGE) return false;
-    if (*end != '\0' && !IsBlank(*end)) return false;
+    *number = strtoll(text, &end, 10);
+    *overflowed = errno == ERANGE;
+    if (end == text) return false;
+    return *end == '\0' || IsBlank(*end);
+}
+
+} // namespace
+
+bool ReadNumber(const char* text, int64_t* value) {
+    long long number = 0;
+    bool overflowed = false;
+    if (!ReadWholeNumber(text, &number, &overflowed) || overflowed) return false;
     *value = number;
+    return true;
+}
+
+bool ReadNumberInRange(const char* text, int64_t lowest, int64_t highest, int64_t* value) {
+    long long number = 0;
+    bool overflowed = false;
+    if (!ReadWholeNumber(text, &number, &overflowed)) return false;
+    *value = number < lowest ? lowest : number > highest ? highest : number;
     return true;
 }

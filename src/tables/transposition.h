@@ -103,7 +103,8 @@ void InitTables();
 void PrintDefaults();
 void PrintSettings();
 // Allocates 2^nrTtBits entries, all of them empty: a block of the same size is emptied in place,
-// any other block still held is released first.
+// any other block still held is released first. Every byte of the table is written on the way,
+// so its memory is in place before a search needs it.
 void AllocateTable();
 // Releases the table; transpositionTable becomes null.
 void ReleaseTable();

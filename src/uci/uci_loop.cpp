@@ -58,6 +58,12 @@ int64_t TableMegabytes(int32_t width) {
     return (int64_t{1} << width) * TableEntryBytes >> 20;
 }
 
+// The range the Hash option announces: the largest table's size at the top.
+constexpr int64_t HashMinMegabytes = 1;
+int64_t HashMaxMegabytes() {
+    return TableMegabytes(tableWidths[std::size(tableWidths) - 1]);
+}
+
 int32_t LiveTableWidth() {
     return requestedTtBits != 0 ? requestedTtBits : DefaultTableWidth;
 }
@@ -84,9 +90,9 @@ void UciCommand(const Words&) {
     printf("id name Zorvani %s\n", EngineVersion);
     fputs("id author Kelvorn\n", stdout);
     const int64_t defaultMegabytes = hashIsFixed ? TableMegabytes(LiveTableWidth()) : 10;
-    printf("option name Hash type spin default %lld min 1 max %lld\n",
+    printf("option name Hash type spin default %lld min %lld max %lld\n",
            static_cast<long long>(defaultMegabytes > 0 ? defaultMegabytes : 1),
-           static_cast<long long>(TableMegabytes(tableWidths[std::size(tableWidths) - 1])));
+           static_cast<long long>(HashMinMegabytes), static_cast<long long>(HashMaxMegabytes()));
     fputs("option name Clear Hash type button\n", stdout);
     printf("option name Move Overhead type spin default %lld min 0 max %lld\n",
            static_cast<long long>(DefaultMoveOverheadMs),
@@ -121,8 +127,10 @@ void SetOptionCommand(const Words& words) {
 
     if (EqualsIgnoringCase(name, "Hash")) {
         int64_t megabytes = 0;
-        // One word, a number: "64 MB" is no size.
-        if (value.find(' ') != std::string::npos || !ReadNumber(value.c_str(), &megabytes)) {
+        // One word, a number: "64 MB" is no size. A number beyond the announced range, however
+        // large, takes its nearest end.
+        if (value.find(' ') != std::string::npos ||
+            !ReadNumberInRange(value.c_str(), HashMinMegabytes, HashMaxMegabytes(), &megabytes)) {
             printf("info string bad Hash value '%s'\n", value.c_str());
             return;
         }
@@ -131,24 +139,33 @@ void SetOptionCommand(const Words& words) {
             return;
         }
         wantedTableWidth = HashWidthForMegabytes(megabytes);
+        // The table is made (its memory written) here, where the GUI waits for "readyok", and
+        // not by the next search, which would pay for it out of its time.
+        if (!engineSetUp) {
+            StartNewGame();
+        } else if (wantedTableWidth != LiveTableWidth()) {
+            requestedTtBits = wantedTableWidth;
+            InitTables();
+        }
     } else if (EqualsIgnoringCase(name, "Move Overhead")) {
         int64_t ms = 0;
-        if (value.find(' ') != std::string::npos || !ReadNumber(value.c_str(), &ms)) {
+        // Beyond the range, however far, the nearest end holds.
+        if (value.find(' ') != std::string::npos ||
+            !ReadNumberInRange(value.c_str(), 0, LargestMoveOverheadMs, &ms)) {
             printf("info string bad Move Overhead value '%s'\n", value.c_str());
             return;
         }
-        // Beyond the range the nearest end holds.
-        moveOverheadMs = ms < 0 ? 0 : ms > LargestMoveOverheadMs ? LargestMoveOverheadMs : ms;
+        moveOverheadMs = ms;
     } else if (EqualsIgnoringCase(name, "Threads")) {
         int64_t threads = 0;
-        if (value.find(' ') != std::string::npos || !ReadNumber(value.c_str(), &threads)) {
+        // Beyond the range, however far, the nearest end holds.
+        if (value.find(' ') != std::string::npos ||
+            !ReadNumberInRange(value.c_str(), 1, MaxSearchThreads(), &threads)) {
             printf("info string bad Threads value '%s'\n", value.c_str());
             return;
         }
-        // Beyond the range the nearest end holds. Takes effect at the next search; the table
-        // stays as it is.
-        SetSearchThreads(threads < 1 ? 1 : threads > MaxSearchThreads() ? MaxSearchThreads()
-                                                                        : static_cast<int>(threads));
+        // Takes effect at the next search; the table stays as it is.
+        SetSearchThreads(static_cast<int>(threads));
     } else if (EqualsIgnoringCase(name, "Clear Hash")) {
         if (engineSetUp) InitTables();
     } else if (EqualsIgnoringCase(name, "Ponder")) {
@@ -404,10 +421,6 @@ void GoCommand(const Words& words) {
         fputs("bestmove 0000\n", stdout);
         return;
     }
-    if (!hashIsFixed && wantedTableWidth != 0 && wantedTableWidth != LiveTableWidth()) {
-        requestedTtBits = wantedTableWidth;
-        InitTables();
-    }
     showThinking = 1;
     showProgress = 0;
     moveNowRequested = 0;
@@ -466,9 +479,11 @@ const Command commands[] = {
 int32_t HashWidthForMegabytes(int64_t megabytes) {
     int32_t chosen = tableWidths[0];
     for (int32_t width : tableWidths) {
-        if (megabytes >= 0 &&
-            (int64_t{1} << width) * TableEntryBytes <= megabytes * (int64_t{1} << 20))
-            chosen = width;
+        // The table's size in whole MiB, rounded up, so that no size in bytes is multiplied out
+        // of the 64-bit range.
+        constexpr int64_t MiB = int64_t{1} << 20;
+        const int64_t needed = ((int64_t{1} << width) * TableEntryBytes + MiB - 1) / MiB;
+        if (megabytes >= needed) chosen = width;
     }
     return chosen;
 }

@@ -145,7 +145,8 @@ void ProtoverCommand(const char*) {
 
 void MemoryCommand(const char* rest) {
     int64_t megabytes = 0;
-    if (!ReadNumber(rest, &megabytes)) {
+    // A number beyond 64 bits counts as the nearest 64-bit one: far above or below every size.
+    if (!ReadNumberInRange(rest, INT64_MIN, INT64_MAX, &megabytes)) {
         ReportBadArgument();
         return;
     }

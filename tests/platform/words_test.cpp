@@ -1,5 +1,5 @@
 // Command words as both front ends read them: numbers that are a whole first word and fit in 64
-// bits, words cut to their buffer, lines split at every kind of blank.
+// bits or are held to a range, words cut to their buffer, lines split at every kind of blank.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,41 @@ TEST(Words, ReadNumberTakesAWholeFirstWordThatFitsIn64Bits) {
         EXPECT_EQ(ReadNumber(c.text, &value), c.read) << c.text;
         EXPECT_EQ(value, c.read ? c.value : -1) << c.text;
     }
+}
+
+// The ends of the range are those of the UCI Hash option; beyond 64 bits counts as beyond them.
+TEST(Words, ReadNumberInRangeHoldsEveryNumberToTheRange) {
+    const struct {
+        const char* text;
+        bool read;
+        int64_t value;
+    } cases[] = {
+        {"42", true, 42},
+        {"1", true, 1},
+        {"160", true, 160},
+        {"161", true, 160},
+        {"8796093022208", true, 160},
+        {"9223372036854775807", true, 160},
+        {"99999999999999999999999999", true, 160},
+        {"0", true, 1},
+        {"-5", true, 1},
+        {"-99999999999999999999999999", true, 1},
+        {" +99999999999999999999999999\r\n", true, 160},
+        {"", false, 0},
+        {"-", false, 0},
+        {"64MB", false, 0},
+        {"99999999999999999999999999x", false, 0},
+    };
+    for (const auto& c : cases) {
+        int64_t value = -1;
+        EXPECT_EQ(ReadNumberInRange(c.text, 1, 160, &value), c.read) << c.text;
+        EXPECT_EQ(value, c.read ? c.value : -1) << c.text;
+    }
+    int64_t value = 0;
+    ASSERT_TRUE(ReadNumberInRange("-99999999999999999999", INT64_MIN, INT64_MAX, &value));
+    EXPECT_EQ(value, INT64_MIN);
+    ASSERT_TRUE(ReadNumberInRange("99999999999999999999", INT64_MIN, INT64_MAX, &value));
+    EXPECT_EQ(value, INT64_MAX);
 }
 
 TEST(Words, ReadWordSkipsBlanksAndStopsAtTheBufferOrTheNextBlank) {

@@ -87,6 +87,82 @@ class LongLivedProcess(unittest.TestCase):
         self.assertEqual((status, rest, errors), (0, "\nzorvani terminating!\n", ""))
 
 
+class TableReady(unittest.TestCase):
+    """The table's memory is written when its size is chosen, where the protocol gives the engine
+    time: before "readyok" after the UCI Hash option, at "new" after "memory". Left to the
+    search, the first write to each page of a 160 MB table once cost the first searches of a
+    game most of their time (the kernel, and on a virtual machine the host, providing the
+    page), and "isready" went unanswered for hundreds of milliseconds."""
+
+    def setUp(self):
+        self.directory = TempDirectory()
+        self.addCleanup(self.directory.__exit__)
+        shutil.copyfile(FIXTURE_RANDOM_TAB, self.directory.file("random.tab"))
+
+    def converse(self):
+        engine = Conversation(self.directory.path)
+        self.addCleanup(engine.kill)
+        return engine
+
+    def assertResidentTable(self, engine, before_kb, width, what):
+        # Whatever the table's layout, a table of 2^width entries holds at least 10 bytes each.
+        grown_kb = engine.rss_kilobytes() - before_kb
+        self.assertGreaterEqual(grown_kb * 1024, 10 << width,
+                                "%s: only %d kB of the table are in memory" % (what, grown_kb))
+
+    def test_uci_hash_makes_the_table_before_readyok(self):
+        for megabytes, width in [(160, 23), (80, 22)]:
+            engine = self.converse()
+            engine.send("uci\n")
+            engine.wait_for(r"^uciok\n")
+            before = engine.rss_kilobytes()
+            engine.send("setoption name Hash value %d\nisready\n" % megabytes)
+            engine.wait_for(r"^readyok\n", timeout=30)
+            self.assertResidentTable(engine, before, width, "Hash %d" % megabytes)
+            engine.send("quit\n")
+
+    def test_xboard_new_makes_the_table_memory_asked_for(self):
+        engine = self.converse()
+        engine.send("xboard\nprotover 2\n")
+        engine.wait_for(r"^feature done=1\n")
+        before = engine.rss_kilobytes()
+        engine.send("memory 164\nnew\nping 1\n")
+        engine.wait_for(r"^pong 1\n", timeout=30)
+        self.assertResidentTable(engine, before, 23, "memory 164")
+        engine.send("quit\n")
+
+    def test_searches_keep_their_time_after_any_hash(self):
+        # Each "go movetime 50" is answered within its 50 ms, and an "isready" 20 ms into it
+        # within 10 ms, from the first search after the option on. A machine that is loaded
+        # can delay any one answer: each figure is the best of three tries.
+        for megabytes in (1, 10, 80, 160):
+            answers, readies = [], []
+            for _ in range(3):
+                engine = self.converse()
+                engine.send("uci\nsetoption name Hash value %d\nisready\n" % megabytes)
+                engine.wait_for(r"^readyok\n", timeout=30)
+                engine.send("position startpos\nisready\n")
+                engine.wait_for(r"^readyok\n")
+                sent = time.monotonic()
+                engine.send("go movetime 50\n")
+                time.sleep(0.02)
+                asked = time.monotonic()
+                engine.send("isready\n")
+                # Either answer may come first.
+                for _ in range(2):
+                    line = engine.wait_for(r"^(readyok|bestmove .*)\n").splitlines()[-1]
+                    if line == "readyok":
+                        readies.append(time.monotonic() - asked)
+                    else:
+                        answers.append(time.monotonic() - sent)
+                engine.send("quit\n")
+                engine.kill()
+            self.assertLessEqual(min(answers), 0.050, "Hash %d: go movetime 50 answered after "
+                                 "%s s" % (megabytes, ", ".join("%.3f" % a for a in answers)))
+            self.assertLessEqual(min(readies), 0.010, "Hash %d: isready answered after %s s"
+                                 % (megabytes, ", ".join("%.3f" % r for r in readies)))
+
+
 class ClosedOutput(unittest.TestCase):
     """A GUI that dies, or a shell, can hand SIGPIPE on ignored; once the engine's standard
     output is closed, a write then fails instead of ending the process. The input stays open

@@ -38,6 +38,8 @@ struct WidthCase {
 const WidthCase widthCases[] = {
     {-5, 16}, {0, 16},  {1, 16},  {2, 16},  {3, 17},  {4, 17},   {5, 18},   {9, 18},      {10, 19},
     {19, 19}, {20, 20}, {40, 20}, {79, 20}, {80, 22}, {159, 22}, {160, 23}, {100000, 23},
+    // Sizes whose bytes do not fit in 64 bits once gave the smallest table.
+    {int64_t{1} << 43, 23}, {INT64_MAX, 23}, {INT64_MIN, 16},
 };
 
 TEST(UciHash, LargestTableThatFits) {
