@@ -51,7 +51,8 @@ void ReadOptions(int count, char** arguments) {
         // "-threads N": the searching threads, as xboard's "cores" or UCI's Threads set them.
         if (strcmp(arguments[i], "-threads") == 0 && i + 1 < count) {
             int64_t threads = 0;
-            if (ReadNumber(arguments[i + 1], &threads) && threads >= 1) {
+            if (ReadNumberInRange(arguments[i + 1], INT64_MIN, INT64_MAX, &threads) &&
+                threads >= 1) {
                 SetSearchThreads(threads > MaxSearchThreads() ? MaxSearchThreads()
                                                               : static_cast<int>(threads));
                 ++i;

@@ -158,7 +158,8 @@ void MemoryCommand(const char* rest) {
 // held at its largest count.
 void CoresCommand(const char* rest) {
     int64_t cores = 0;
-    if (!ReadNumber(rest, &cores) || cores < 1) {
+    // A count beyond 64 bits is as far beyond the largest one as any: it takes the largest.
+    if (!ReadNumberInRange(rest, INT64_MIN, INT64_MAX, &cores) || cores < 1) {
         ReportBadArgument();
         return;
     }

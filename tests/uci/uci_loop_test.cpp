@@ -455,6 +455,8 @@ TEST_F(UciTest, ThreadsOptionSetsTheCount) {
         {"100000", "", MaxSearchThreads()},
         {"0", "", 1},
         {"-2", "", 1},
+        {"99999999999999999999", "", MaxSearchThreads()},
+        {"-99999999999999999999", "", 1},
         {"four", "info string bad Threads value 'four'\n", 3},
         {"2 4", "info string bad Threads value '2 4'\n", 3},
     };

@@ -13,6 +13,7 @@
 #include "app/program.h"
 #include "position/setup.h"
 #include "search/driver.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "tables/transposition.h"
 
@@ -115,6 +116,9 @@ const NumberCase numberCases[] = {
     {"memory", "memory 17", "", UnsetBudget, UnsetDepth, 18},
     {"memory_large_keeps_request", "memory 250", "", UnsetBudget, UnsetDepth, 0},
     {"memory_missing", "memory", "Error (bad argument): memory\n", UnsetBudget, UnsetDepth, 0},
+    // Beyond 64 bits as far beyond every size as the largest 64-bit number, or below them.
+    {"memory_beyond_64_bits", "memory 99999999999999999999", "", UnsetBudget, UnsetDepth, 0},
+    {"memory_below_64_bits", "memory -99999999999999999999", "", UnsetBudget, UnsetDepth, 16},
     {"ping", "ping 17", "pong 17\n", UnsetBudget, UnsetDepth, 0},
     {"ping_negative", "ping -4", "pong -4\n", UnsetBudget, UnsetDepth, 0},
     {"ping_missing", "ping", "Error (bad argument): ping\n", UnsetBudget, UnsetDepth, 0},
@@ -140,6 +144,28 @@ TEST_P(Numbers, ChangeStateOnlyWhenWellFormed) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, Numbers, ::testing::ValuesIn(numberCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A count beyond the range takes its largest, however far beyond; below 1 it is refused.
+TEST(Commands, CoresHoldsLargeCountsToTheLargest) {
+    const struct {
+        const char* line;
+        const char* output;
+        int threads;
+    } cases[] = {
+        {"cores 4", "", 4},
+        {"cores 100000", "", MaxSearchThreads()},
+        {"cores 99999999999999999999", "", MaxSearchThreads()},
+        {"cores 0", "Error (bad argument): cores 0\n", 3},
+        {"cores -99999999999999999999", "Error (bad argument): cores -99999999999999999999\n", 3},
+    };
+    xboardMode = 1;
+    for (const auto& c : cases) {
+        SetSearchThreads(3);
+        EXPECT_EQ(RunLine(c.line), c.output) << c.line;
+        EXPECT_EQ(SearchThreads(), c.threads) << c.line;
+    }
+    SetSearchThreads(1);
+}
 
 TEST(Commands, MemoryIsIgnoredAfterAHashOption) {
     xboardMode = 1;
