@@ -131,6 +131,8 @@ class TableReady(unittest.TestCase):
         self.assertResidentTable(engine, before, 23, "memory 164")
         engine.send("quit\n")
 
+    @unittest.skipIf(os.environ.get("ZORVANI_RELEASE_SPEED") == "0",
+                     "a Debug or sanitizer build is too slow for timed answers")
     def test_searches_keep_their_time_after_any_hash(self):
         # Each "go movetime 50" is answered within its 50 ms, and an "isready" 20 ms into it
         # within 10 ms, from the first search after the option on. A machine that is loaded
