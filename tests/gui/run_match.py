@@ -199,8 +199,8 @@ def start_xboard(instance, programs, args):
     opening = []
     if args.opening and (instance.number % 2 == 0 or args.opening_everywhere):
         opening = ["-loadGameFile", os.path.abspath(args.opening), "-loadGameIndex", "1"]
-    # A loaded position reaches an engine without setboard as an edit block (after "a2a3" or
-    # "black" when Black is to move).
+    # A loaded position reaches an engine by setboard, or as an edit block when it declares
+    # setboard=0 (after "a2a3" or "black" when Black is to move).
     if args.position:
         opening += ["-loadPositionFile", os.path.abspath(args.position), "-loadPositionIndex", "1"]
     command = [

@@ -17,8 +17,8 @@ if(ZORVANI_PYTHON3)
                    --out ${CMAKE_BINARY_DIR}/gui-match)
   set_tests_properties(gui.MatchAgainstFairyMax PROPERTIES
                        LABELS gui SKIP_RETURN_CODE 77 TIMEOUT 480)
-  # Games from a loaded position, which xboard sets up with an edit block (the engine has no
-  # setboard): one position with White to move, one with Black, each played once with Zorvani
+  # Games from a loaded position, which xboard sends Zorvani by setboard (Fairy-Max gets an
+  # edit block): one position with White to move, one with Black, each played once with Zorvani
   # as White and once as Black, side by side. 30 s a side and a draw at move 30 keep each game
   # to about 40 s. The same judge as the match.
   foreach(side white black)
