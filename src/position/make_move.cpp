@@ -16,10 +16,6 @@ namespace {
 
 constexpr Square A1 = 33, E1 = 37, H1 = 40, A8 = 145, E8 = 149, H8 = 152;
 
-// plyToSquare[k]: where the move into ply k went, gameMoves[k - 1].to (0 for ply 0, which no
-// move reaches), so that a takeback finds the previous move's square without a test.
-constexpr StateArray<&BoardState::plyToSquare> plyToSquare{};
-
 // How the move into ply k was made: ByAnyMove, or by one of the search's short ways, which kept
 // the placement sums of ply k - 1 in placementBefore[k] for the takeback to put back. Nothing
 // but a new search's recount changes the sums other than a move, and no search starts with a

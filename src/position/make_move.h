@@ -13,6 +13,10 @@ inline constexpr StateArray<&BoardState::keyHistory> keyHistory{};
 inline constexpr StateArray<&BoardState::lastIrreversible> lastIrreversible{};
 inline constexpr StateArray<&BoardState::gameMoves> gameMoves{};
 inline constexpr StateArray<&BoardState::gameMoveText> gameMoveText{};
+// plyToSquare[k]: where the move into ply k went, gameMoves[k - 1].to (0 for ply 0 and for the
+// ply of a set-up position, which no move reaches), so that a takeback finds the previous move's
+// square without a test.
+inline constexpr StateArray<&BoardState::plyToSquare> plyToSquare{};
 
 // Where the search's table keeps the slot of a key (the type, with the prefetch, is in
 // board/board.h). MakeMove asks the processor for the new position's slot as soon as it knows

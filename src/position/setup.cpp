@@ -264,7 +264,9 @@ bool SetUpPosition(const PositionDescription& d, std::string* error) {
     // The position stands as many plies into the game as the fifty-move count says, every ply
     // since ply 0 reversible: the draw rule then counts the plies before the set-up. Below it no
     // position is known; the zero key of those plies matches no position's key (a key is the sum
-    // of random numbers), and no takeback goes there.
+    // of random numbers), and no takeback goes there. Those plies hold no move either: the
+    // move ordering reads where the last move went, and an earlier game's record there would make
+    // the search of the set-up depend on what was played before it.
     const uint16_t ply =
         static_cast<uint16_t>(d.halfmoves < FiftyMovePlies ? d.halfmoves : FiftyMovePlies);
     for (int i = 0; i <= ply; ++i) {
@@ -272,6 +274,8 @@ bool SetUpPosition(const PositionDescription& d, std::string* error) {
         lastIrreversible[i] = 0;
         castlingRights[i] = 0;
         epSquare[i] = NoEpSquare;
+        plyToSquare[i] = 0;
+        if (i < ply) gameMoves[i] = Move{};
     }
     gamePly = ply;
     gameMovesCount = ply;

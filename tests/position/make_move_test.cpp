@@ -66,7 +66,13 @@ struct RawState {
 RawState Raw() {
     RawState r{};
     memcpy(r.board, board.All(), sizeof board.All());
-    memcpy(r.pieceList, pieceList.All(), sizeof pieceList.All());
+    // Field by field: an entry's padding byte is whatever its last whole-entry copy brought.
+    for (int c = 0; c < 2; c++) {
+        for (int i = 0; i < 16; i++) {
+            r.pieceList[c][i].square = pieceList[c][i].square;
+            r.pieceList[c][i].piece = pieceList[c][i].piece;
+        }
+    }
     memcpy(r.pieceCount, pieceCount.All(), sizeof pieceCount.All());
     memcpy(r.pieceIndex, pieceIndex.All(), sizeof pieceIndex.All());
     memcpy(r.pieceBits, pieceBits.All(), sizeof pieceBits.All());

@@ -181,10 +181,17 @@ TEST_P(SetUpCounters, StandAtTheCountWithNoPositionBelowIt) {
     PositionDescription d = Describe({"Ke1", "Ra1", "ke8"}, c.side, WhiteQueenSide);
     d.halfmoves = c.halfmoves;
     d.moveNumber = c.moveNumber;
+    // An earlier game's record below the set-up ply, as a process that played one keeps it.
+    for (int i = 0; i <= 120; ++i) {
+        gameMoves[i].to = MakeSquare(4, 4);
+        plyToSquare[i] = MakeSquare(4, 4);
+    }
     bool done = false;
     CaptureOutput([&] { done = SetUpPosition(d, nullptr); });
     ASSERT_TRUE(done);
     EXPECT_EQ(gamePly, c.ply);
+    // No move leads to the set-up: a takeback of the first move must not find an old square.
+    EXPECT_EQ(plyToSquare[c.ply], 0);
     EXPECT_EQ(setUpPly, c.ply);
     EXPECT_EQ(gameMovesCount, c.ply);
     EXPECT_EQ(lastIrreversible[c.ply], 0);
