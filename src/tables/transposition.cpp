@@ -136,15 +136,20 @@ inline bool FirstLevelTakes(uint32_t index, const HashKey& key, int width) {
                         Matches(LoadEntry(transpositionTable[index].level[0]), key, width));
 }
 
-// Writes zeros over the whole table now, while the protocol waits for the engine ("new",
-// "ucinewgame", "isready"), so that no search pays for its memory. The first write to a page
-// costs far more than the search's own use of it: the kernel has to find the page and clear it,
-// and on a virtual machine the host may have to back it first. Measured on the development
-// machine: the first write to a 2 MiB page that the guest had not used yet took about 5 ms, and a
-// 160 MB table left to the search ran its first searches at a few thousand nodes a second.
-// memset into pages already held costs about 1.5 ms for the 104 MB of the largest table.
-void ClearTableMemory(void* start, size_t bytes) {
-    memset(start, 0, bytes);
+// Gives the table its memory now, while the protocol waits for the engine ("new", "ucinewgame",
+// "isready"), so that no search pays for it. The first write to a page costs far more than the
+// search's own use of it: the kernel has to find the page and clear it, and on a virtual machine
+// the host may have to back it first. Measured on the development machine: the first write to a
+// 2 MiB page that the guest had not used yet took about 5 ms, and a 160 MB table left to the
+// search ran its first searches at a few thousand nodes a second. One write a page is enough: the
+// kernel hands the page out cleared. (A memset would clear it a second time, and under callgrind
+// it counted as 6 % of the bench.)
+void TouchTableMemory(void* start, size_t bytes) {
+    volatile char* const bytesAt = static_cast<char*>(start);
+    constexpr size_t PageBytes = 4096;
+    for (size_t offset = 0; offset < bytes; offset += PageBytes)
+        bytesAt[offset] = 0;
+    if (bytes != 0) bytesAt[bytes - 1] = 0;
 }
 
 }  // namespace
@@ -196,7 +201,8 @@ void ResetTables() {
 
 void AllocateTable() {
     const unsigned long entries = 1ul << tableSettings.nrTtBits;
-    // An all-zero entry is an empty one. Every probe lands on a random slot, so with small pages
+    // Fresh anonymous pages read as zero, and an all-zero entry is an empty one: the table needs
+    // no pass of its own. Every probe lands on a random slot, so with small pages
     // nearly every probe would also miss the address translation cache; a block aligned to
     // 2 MiB that the kernel may back with huge pages removes most of those misses. The mapping
     // is made one huge page larger and the table starts at the first 2 MiB boundary inside it.
@@ -209,10 +215,15 @@ void AllocateTable() {
     const size_t bytes = slotBytes + stampBytes + 2 * slots;
     const bool huge = bytes >= HugePageBytes;
     const size_t mapped = huge ? bytes + HugePageBytes : bytes;
-    // A table of the size already held is emptied where it stands, its pages kept: game after
-    // game keeps one address and pages that are ready (see ClearTableMemory).
+    // A table of the size already held is emptied where it stands: the kernel drops its pages
+    // and hands out cleared ones again as they are touched. A game after game keeps one address
+    // that way.
     if (mappedBlock != nullptr && mappedBytes == mapped) {
-        ClearTableMemory(transpositionTable, bytes);
+        if (madvise(mappedBlock, mappedBytes, MADV_DONTNEED) == 0) {
+            TouchTableMemory(transpositionTable, bytes);
+        } else {
+            memset(static_cast<void*>(transpositionTable), 0, bytes);
+        }
         filledEntries = 0;
         return;
     }
@@ -234,7 +245,7 @@ void AllocateTable() {
         madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
 #endif
     }
-    ClearTableMemory(reinterpret_cast<void*>(start), bytes);
+    TouchTableMemory(reinterpret_cast<void*>(start), bytes);
     transpositionTable = reinterpret_cast<TtSlot*>(start);
     tableStamps = stampArray ? reinterpret_cast<uint8_t*>(start + slotBytes) : nullptr;
     tableTags = reinterpret_cast<uint8_t*>(start + slotBytes + stampBytes);
