@@ -68,7 +68,8 @@ def match_games(directory):
                 continue
             own, other = thinks(game["events"], "first"), thinks(game["events"], "second")
             games.append({"own": own, "own_available": available(len(own)),
-                          "other": other, "other_available": available(len(other))})
+                          "other": other, "other_available": available(len(other)),
+                          "session": session, "base": base})
     return games
 
 
@@ -98,6 +99,13 @@ def report(directory):
             f"(lowest {100 * min(shares):.1f}, highest {100 * max(shares):.1f})")
     if long_shares:
         text += f", in the {len(long_shares)} games of 60 moves or more {100 * statistics.mean(long_shares):.1f} %"
+    session = games[0]["session"]
+    full = [g for g in games if session and len(g["own"]) >= session]
+    if full:
+        first = [sum(t for t, _ in g["own"][:session]) / 1000 / g["base"] for g in full]
+        text += (f"; in the {len(full)} games that completed the first session of {session} "
+                 f"moves it used {100 * statistics.mean(first):.1f} % of its time on them "
+                 f"(lowest {100 * min(first):.1f})")
     text += (f"; the opponent used {other_used:.0f} of {other_had:.0f} s "
              f"({100 * other_used / other_had:.1f} %); longest think against the clock left "
              f"{100 * max(share_of_clock, default=0):.1f} %, moves over an eighth of it: {over_eighth}")
