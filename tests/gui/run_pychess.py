@@ -147,9 +147,9 @@ def play_game(args, in_ci, report_path):
         white = engines["xboard" if xboard_white else "uci"]
         black = engines["uci" if xboard_white else "xboard"]
         players = []
-        for colour, spec in ((WHITE, white), (BLACK, black)):
+        for colour, entry in ((WHITE, white), (BLACK, black)):
             players.append(await discoverer.initPlayerEngine(
-                spec, colour, 20, NormalBoard, args.seconds, args.gain, 0, True))
+                entry, colour, 20, NormalBoard, args.seconds, args.gain, 0, True))
         model.setPlayers(players)
         analyser = await discoverer.initAnalyzerEngine(engine("zorvani-hint", "xboard"),
                                                        ANALYZING, NormalBoard)
